@@ -1,0 +1,16 @@
+#include "frame/exception.h"
+
+#include <cstdio>
+
+namespace KT {
+
+KestraneException::KestraneException() {}
+
+KestraneException::KestraneException(std::string newMessage) : message(std::move(newMessage)) {
+    std::printf("Exception: %s \n", message.c_str());
+    std::fflush(stdout);
+}
+
+std::string KestraneException::getMessage() { return message; }
+
+}  // namespace KT

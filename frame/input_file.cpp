@@ -1,0 +1,80 @@
+#include "frame/input_file.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace KT {
+
+bool InputFile::open(const std::string& path) {
+    close();
+    file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode))
+        fileSize = static_cast<std::uint64_t>(st.st_size);
+    else
+        fileSize = 0;
+    return true;
+}
+
+void InputFile::close() {
+    if (file) std::fclose(file);
+    file = nullptr;
+    fileSize = 0;
+}
+
+std::uint64_t InputFile::position() const {
+    if (!file) return 0;
+    off_t at = ftello(file);
+    return at < 0 ? 0 : static_cast<std::uint64_t>(at);
+}
+
+std::uint64_t InputFile::remaining() const {
+    std::uint64_t at = position();
+    return at >= fileSize ? 0 : fileSize - at;
+}
+
+bool InputFile::seek(std::uint64_t offset) {
+    if (!file || offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+bool InputFile::skip(std::uint64_t count) {
+    if (!file || count > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return fseeko(file, static_cast<off_t>(count), SEEK_CUR) == 0;
+}
+
+std::size_t InputFile::read(void* buffer, std::size_t n) {
+    if (!file || n == 0) return 0;
+    return std::fread(buffer, 1, n, file);
+}
+
+bool InputFile::readLine(std::string& line) {
+    line.clear();
+    if (!file) return false;
+    char* text = nullptr;
+    std::size_t capacity = 0;
+    ssize_t got = getline(&text, &capacity, file);
+    if (got < 0) {
+        std::free(text);
+        return false;
+    }
+    if (got > 0 && text[got - 1] == '\n') --got;
+    line.assign(text, static_cast<std::size_t>(got));
+    std::free(text);
+    return true;
+}
+
+bool InputFile::reachedEnd() const { return file && std::feof(file); }
+
+bool multiplySize(std::int64_t a, std::int64_t b, std::int64_t c, std::uint64_t* product) {
+    if (a < 0 || b < 0 || c < 0) return false;
+    unsigned __int128 p = static_cast<unsigned __int128>(a) * static_cast<unsigned __int128>(b);
+    p *= static_cast<unsigned __int128>(c);
+    if (p > static_cast<unsigned __int128>(INT64_MAX)) return false;
+    *product = static_cast<std::uint64_t>(p);
+    return true;
+}
+
+}  // namespace KT

@@ -1,0 +1,46 @@
+#include "frame/text_fields.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace KT {
+
+bool scanInt(const std::string& text, int* value) {
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(start, &end, 10);
+    if (end == start) return false;
+    // Out-of-range text wraps the way the C library's "%d" stores it.
+    *value = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
+    return true;
+}
+
+bool scanFloat(const std::string& text, float* value) {
+    return std::sscanf(text.c_str(), "%f", value) == 1;
+}
+
+int scanFloats(const std::string& text, float* values, int count) {
+    const char* at = text.c_str();
+    int read = 0;
+    while (read < count) {
+        int used = 0;
+        if (std::sscanf(at, "%f%n", &values[read], &used) != 1) break;
+        at += used;
+        ++read;
+    }
+    return read;
+}
+
+std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) words.push_back(word);
+    return words;
+}
+
+}  // namespace KT

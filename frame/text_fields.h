@@ -1,0 +1,22 @@
+// Numbers from header text, read the way "%d" and "%f" read them: from the
+// start of the text, leading white space skipped.  A text that does not
+// begin with a number leaves the target unchanged and answers false.
+#ifndef KESTRANE_FRAME_TEXT_FIELDS_H
+#define KESTRANE_FRAME_TEXT_FIELDS_H
+
+#include <string>
+#include <vector>
+
+namespace KT {
+
+bool scanInt(const std::string& text, int* value);
+bool scanFloat(const std::string& text, float* value);
+// Reads up to count blank-separated floats into values[0..count); returns how
+// many were read (the first failure ends the scan, as a "%f %f ..." format).
+int scanFloats(const std::string& text, float* values, int count);
+// The words of a text, split at white space.
+std::vector<std::string> splitWords(const std::string& text);
+
+}  // namespace KT
+
+#endif
