@@ -1,0 +1,70 @@
+// Format detection from the first bytes, and what the dispatch reports.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "tests/fixtures/smv_writer.h"
+
+using KT::Kestrane;
+using kt_test::TempDir;
+using kt_test::thrownMessage;
+
+TEST(GuessFormat, MagicTable) {
+    const struct {
+        std::string bytes;
+        const char* format;
+    } cases[] = {
+        {"II*x", "mar"},          {"MM*x", "unknown"},    {"{\nAB", "adsc"},       {"\n{AB", "adsc"},
+        {"{\rAB", "unknown"},     {"R-AXIS", "raxis"},     {"RAXIS", "raxis"},      {"RAXE", "unknown"},
+        {"###C", "cbf"},          {"##_C", "unknown"},     {"FORMAT", "bruker"},    {"FORX", "unknown"},
+        {"OD SAPPHIRE", "oxford"}, {"ODX ", "unknown"},    {std::string("\0\0\0\0", 4), "unknown"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        std::string path = dir.path("frame");
+        kt_test::writeFile(path, c.bytes);
+        EXPECT_EQ(KT::guessFormat(path), c.format) << c.bytes;
+    }
+}
+
+TEST(GuessFormat, ShortAndMissingFiles) {
+    TempDir dir;
+    for (std::string bytes : {"", "I", "II", "{\n{"}) {
+        std::string path = dir.path("short");
+        kt_test::writeFile(path, bytes);
+        EXPECT_EQ(thrownMessage([&] { KT::guessFormat(path); }), "guessFormat had an error reading file: " + path);
+    }
+    std::string missing = dir.path("missing");
+    EXPECT_EQ(thrownMessage([&] { KT::guessFormat(missing); }), "guessFormat had an error opening file: " + missing);
+}
+
+TEST(Dispatch, UnrecognisedFileIsUnknownImageFormat) {
+    TempDir dir;
+    std::string path = dir.path("junk.img");
+    kt_test::writeFile(path, std::string(64, 'x'));
+    Kestrane k;
+    EXPECT_EQ(thrownMessage([&] { k.load(path.c_str()); }), "unknown image format");
+    EXPECT_STREQ(k.getFormat(), "unknown");
+    EXPECT_STREQ(k.getFilename(), path.c_str());
+    EXPECT_EQ(thrownMessage([&] { k.loadHeader(path.c_str()); }), "unknown image format");
+}
+
+TEST(Dispatch, MissingFileLeavesFormatButStoresName) {
+    TempDir dir;
+    std::string path = dir.path("none.img");
+    Kestrane k;
+    EXPECT_EQ(thrownMessage([&] { k.load(path.c_str()); }), "guessFormat had an error opening file: " + path);
+    EXPECT_STREQ(k.getFilename(), path.c_str());
+    EXPECT_STREQ(k.getFormat(), "");
+    EXPECT_EQ(thrownMessage([&] { Kestrane built(path.c_str()); }), "guessFormat had an error opening file: " + path);
+}
+
+TEST(Dispatch, CompressedImagesAreNotSupported) {
+    TempDir dir;
+    kt_fixtures::writeSmv(dir.path("x.hdr"), kt_fixtures::adscFrame(4, 4));
+    Kestrane k;
+    std::string name = dir.path("x");
+    EXPECT_EQ(thrownMessage([&] { k.loadCompressed(name); }), "Jpeg2000 support not included");
+    EXPECT_EQ(k.getWidth(), 4);  // the header stays loaded
+    EXPECT_STREQ(k.getFilename(), (name + ".hdr").c_str());
+    EXPECT_EQ(thrownMessage([&] { k.loadCompressedImage(name); }), "Jpeg2000 support not included");
+}

@@ -1,0 +1,133 @@
+// The frame object: defaults, re-initialisation and pixel access; the
+// exception and the byte-order helpers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "test_support.h"
+
+using KT::Kestrane;
+using KT::KestraneException;
+using KT::KestraneTestAccess;
+using kt_test::thrownMessage;
+
+TEST(FrameObject, FreshFrameHasDefaults) {
+    Kestrane k;
+    EXPECT_STREQ(k.getSerialNo(), "unknown");
+    EXPECT_STREQ(k.getFormat(), "");
+    EXPECT_STREQ(k.getManufacturer(), "");
+    EXPECT_STREQ(k.getFilename(), "");
+    EXPECT_STREQ(k.getOscAxis(), "");
+    EXPECT_FALSE(k.getWarning());
+    EXPECT_EQ(k.getWidth(), 0);
+    EXPECT_EQ(k.getHeight(), 0);
+    EXPECT_EQ(k.getBeamX(), 0);
+    EXPECT_EQ(k.gainX(), 0);
+    for (float* v : {k.getR(), k.getS(), k.getP()})
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(v[i], 0);
+    EXPECT_EQ(thrownMessage([&] { k.getImage(); }), "image is NULL");
+    EXPECT_EQ(thrownMessage([&] { k.isOriginalImg(); }), "image is NULL");
+}
+
+TEST(FrameObject, AccessorsStoreWhatTheyAreGiven) {
+    Kestrane k;
+    k.setBeamX(1.5f);
+    k.setBeamY(2.5f);
+    k.setWavelength(0.98f);
+    k.setDistance(150);
+    k.setTwoTheta(-20);
+    k.setOscStart(10);
+    k.setOscEnd(11);
+    k.setPixelX(0.1f);
+    k.setPixelY(0.2f);
+    k.setExposureTime(3);
+    k.setOscAxis("omega");
+    EXPECT_EQ(k.getBeamX(), 1.5f);
+    EXPECT_EQ(k.getBeamY(), 2.5f);
+    EXPECT_EQ(k.getWavelength(), 0.98f);
+    EXPECT_EQ(k.getDistance(), 150);
+    EXPECT_EQ(k.getTwoTheta(), -20);
+    EXPECT_EQ(k.getOscStart(), 10);
+    EXPECT_EQ(k.getOscEnd(), 11);
+    EXPECT_EQ(k.getPixelX(), 0.1f);
+    EXPECT_EQ(k.getPixelY(), 0.2f);
+    EXPECT_EQ(k.getExposureTime(), 3);
+    EXPECT_STREQ(k.getOscAxis(), "omega");
+    k.constructor();
+    EXPECT_EQ(k.getBeamX(), 0);
+    EXPECT_STREQ(k.getOscAxis(), "");
+}
+
+TEST(FrameObject, PixelAccessChecksCoordinates) {
+    Kestrane k;
+    k.setWidth(3);
+    k.setHeight(2);
+    // A size without a buffer is never read.
+    EXPECT_EQ(thrownMessage([&] { k.getPixelAt(0, 0); }), "image is NULL");
+    unsigned int pixels[6] = {1, 2, 3, 4, 5, 4000000000u};
+    k.setImage(pixels);
+    pixels[0] = 99;  // the frame keeps its own copy
+    EXPECT_EQ(k.getPixelAt(0, 0), 1);
+    EXPECT_EQ(k.getPixelAt(1, 1), 5);
+    EXPECT_EQ(static_cast<unsigned int>(k.getPixelAt(2, 1)), 4000000000u);
+    EXPECT_FALSE(k.isOriginalImg());
+    const int bad[][2] = {{3, 0}, {-1, 0}, {0, 2}, {0, -1}};
+    for (const auto& xy : bad)
+        EXPECT_EQ(thrownMessage([&] { k.getPixelAt(xy[0], xy[1]); }), "getPixelAt: Wrong coordinates")
+            << xy[0] << "," << xy[1];
+}
+
+TEST(FrameObject, ConstructorKeepsHeaderListsAndPixels) {
+    Kestrane k;
+    KestraneTestAccess::headerKeys(k).push_back("SIZE1");
+    KestraneTestAccess::headerMap(k)["size1"] = "4";
+    KestraneTestAccess::ignoreX(k).push_back(7);
+    KestraneTestAccess::gainXValue(k) = 12;
+    k.constructor();
+    EXPECT_EQ(KestraneTestAccess::headerKeys(k).size(), 1u);
+    EXPECT_EQ(KestraneTestAccess::headerMap(k).size(), 1u);
+    EXPECT_EQ(KestraneTestAccess::ignoreX(k).size(), 1u);
+    EXPECT_EQ(k.gainX(), 12);
+}
+
+TEST(FrameObject, DestructorDropsPixelsAndIsHarmlessWithout) {
+    Kestrane k;
+    k.destructor();
+    EXPECT_EQ(k.getWidth(), 0);
+    k.setWidth(2);
+    k.setHeight(1);
+    unsigned int pixels[2] = {1, 2};
+    k.setImage(pixels);
+    k.destructor();
+    EXPECT_EQ(thrownMessage([&] { k.getImage(); }), "image is NULL");
+    EXPECT_EQ(k.getWidth(), 0);
+}
+
+TEST(Exception, MessageConstructorPrintsOnce) {
+    testing::internal::CaptureStdout();
+    KestraneException e("bad size");
+    KestraneException copy = e;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Exception: bad size \n");
+    EXPECT_EQ(copy.getMessage(), "bad size");
+
+    testing::internal::CaptureStdout();
+    KestraneException quiet;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(quiet.getMessage(), "");
+}
+
+TEST(ByteOrder, SwapsOneValueInPlace) {
+    EXPECT_FALSE(KT::machineBigEndian());
+    unsigned short v16 = 0x1234;
+    KT::byteSwap(&v16);
+    EXPECT_EQ(v16, 0x3412);
+    unsigned char bytes[4] = {0x11, 0x22, 0x33, 0x44};
+    unsigned int v32;
+    std::memcpy(&v32, bytes, 4);
+    KT::byteSwap(&v32);
+    std::memcpy(bytes, &v32, 4);
+    EXPECT_EQ(bytes[0], 0x44);
+    EXPECT_EQ(bytes[1], 0x33);
+    EXPECT_EQ(bytes[2], 0x22);
+    EXPECT_EQ(bytes[3], 0x11);
+}
