@@ -1,5 +1,8 @@
 // The pixel buffer and the simplest pixel layout: a fixed-size header
 // followed by width * height unsigned 16-bit values, row after row.
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -19,11 +22,43 @@ std::uint64_t Kestrane::pixelCount() const {
     return count;
 }
 
+namespace {
+
+// A frame buffer is tens of megabytes that are written once, right away:
+// asking for huge pages saves most of the page faults of the first write.
+void preferHugePages(void* buffer, std::uint64_t bytes) {
+    const std::uintptr_t huge = 2u << 20;
+    std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(buffer) + huge - 1) & ~(huge - 1);
+    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) & ~(huge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Widens one block of 16-bit values; a fixed trip count lets the compiler
+// vectorise it.  The block is copied out first, so `out` may overlap `in`
+// from its start on (the in-place widening of readRawImage).
+const std::uint64_t rawBlock = 4096;
+void widenBlock(const unsigned char* in, unsigned int* out, bool swap) {
+    std::uint16_t values[rawBlock];
+    std::memcpy(values, in, sizeof values);
+    if (swap)
+        for (std::uint64_t i = 0; i < rawBlock; ++i) out[i] = static_cast<std::uint16_t>(values[i] << 8 | values[i] >> 8);
+    else
+        for (std::uint64_t i = 0; i < rawBlock; ++i) out[i] = values[i];
+}
+
+unsigned int* newPixelBuffer(std::uint64_t count) {
+    unsigned int* buffer = new (std::nothrow) unsigned int[count];
+    if (buffer) preferHugePages(buffer, count * sizeof(unsigned int));
+    return buffer;
+}
+
+}  // namespace
+
 void Kestrane::allocateImage() {
     std::uint64_t count = pixelCount();
     if (count == 0) throw KestraneException("bad size");
     delete[] image;
-    image = new (std::nothrow) unsigned int[count];
+    image = newPixelBuffer(count);
     if (!image) throw KestraneException("error allocating image");
 }
 
@@ -41,23 +76,29 @@ void Kestrane::readRawImage(string fileName, int headerSize) {
     std::uint64_t count = pixelCount();
     if (count == 0) throw KestraneException("bad size");
     if (!image) {
-        image = new (std::nothrow) unsigned int[count];
+        image = newPixelBuffer(count);
         if (!image) throw KestraneException("error allocating image");
     }
     if (in.remaining() < 2 * count) throw KestraneException("error reading raw image");
 
     // Read the 16-bit values into the upper half of the 32-bit buffer and
-    // widen them forwards in place: value i is read (at byte 2n + 2i) before
-    // the write of value i (bytes 4i to 4i + 3) can reach it.
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(image);
-    unsigned char* packed = bytes + 2 * count;
+    // widen them forwards in place, a block at a time through a small copy:
+    // the values of a block (from byte 2n + 2i on) are copied out before its
+    // widened values (up to byte 4i + 4 * block <= 2n + 2i + 2 * block) land.
+    unsigned char* packed = reinterpret_cast<unsigned char*>(image) + 2 * count;
     if (!in.readExact(packed, 2 * count)) throw KestraneException("error reading raw image");
     in.close();
 
     const bool swap = bigEndian != machineBigEndian();
-    for (std::uint64_t i = 0; i < count; ++i) {
-        unsigned int lo = packed[2 * i], hi = packed[2 * i + 1];
-        image[i] = swap ? (lo << 8 | hi) : (hi << 8 | lo);
+    std::uint64_t start = 0;
+    for (; start + rawBlock <= count; start += rawBlock) widenBlock(packed + 2 * start, image + start, swap);
+    if (start < count) {
+        // The last, shorter block goes through a zero-padded copy.
+        unsigned char tail[2 * rawBlock] = {};
+        unsigned int widened[rawBlock];
+        std::memcpy(tail, packed + 2 * start, 2 * (count - start));
+        widenBlock(tail, widened, swap);
+        std::memcpy(image + start, widened, (count - start) * sizeof(unsigned int));
     }
 }
 

@@ -1,0 +1,134 @@
+// Loading a 3072 x 3072 ADSC frame already in the page cache, against the
+// least any loader must do: one read of the same bytes and widening them to
+// 32 bits.  Also prints the high-water mark of the memory a load allocates.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "frame/Kestrane"
+#include "tests/fixtures/smv_writer.h"
+
+namespace {
+
+// Resident memory in kB from /proc/self/status ("VmRSS" now, "VmHWM" peak).
+long statusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+    return -1;
+}
+
+const int side = 3072;
+
+std::string framePath() {
+    static std::string path = [] {
+        auto dir = std::filesystem::temp_directory_path() / ("kestrane-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        std::string p = (dir / "frame.img").string();
+        kt_fixtures::SmvFrame f = kt_fixtures::adscFrame(side, side);
+        for (std::size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = static_cast<std::uint16_t>(i * 2654435761u >> 20);
+        kt_fixtures::writeSmv(p, f);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(framePath()).parent_path(), ignored);
+        });
+        return p;
+    }();
+    return path;
+}
+
+void BM_BaselineReadAndWiden(benchmark::State& state) {
+    const std::string path = framePath();
+    const std::size_t n = static_cast<std::size_t>(side) * side;
+    std::vector<std::uint16_t> raw(n);
+    std::vector<std::uint32_t> wide(n);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::fseek(f, 512, SEEK_SET);
+        if (std::fread(raw.data(), 2, n, f) != n) state.SkipWithError("short read");
+        std::fclose(f);
+        for (std::size_t i = 0; i < n; ++i) wide[i] = raw[i];
+        benchmark::DoNotOptimize(wide.data());
+    }
+}
+
+void BM_Load(benchmark::State& state) {
+    const std::string path = framePath();
+    for (auto _ : state) {
+        KT::Kestrane k(path.c_str());
+        benchmark::DoNotOptimize(k.getImage());
+    }
+}
+
+BENCHMARK(BM_BaselineReadAndWiden)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+double secondsPerRun(void (*run)()) {
+    run();  // warm the page cache
+    const int rounds = 20;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    // The ratio, from the same process and the same cached file.
+    const std::string path = framePath();
+    static std::vector<std::uint16_t> raw(static_cast<std::size_t>(side) * side);
+    static std::vector<std::uint32_t> wide(raw.size());
+    double baseline = secondsPerRun([] {
+        std::FILE* f = std::fopen(framePath().c_str(), "rb");
+        std::fseek(f, 512, SEEK_SET);
+        std::size_t got = std::fread(raw.data(), 2, raw.size(), f);
+        std::fclose(f);
+        for (std::size_t i = 0; i < got; ++i) wide[i] = raw[i];
+        benchmark::DoNotOptimize(wide.data());
+    });
+    // The same with fresh buffers for every frame, as any loader that hands
+    // out a new frame must have: the kernel then zeroes and maps new pages.
+    double freshBaseline = secondsPerRun([] {
+        std::vector<std::uint16_t> fresh16(static_cast<std::size_t>(side) * side);
+        std::unique_ptr<std::uint32_t[]> fresh32(new std::uint32_t[fresh16.size()]);
+        std::FILE* f = std::fopen(framePath().c_str(), "rb");
+        std::fseek(f, 512, SEEK_SET);
+        std::size_t got = std::fread(fresh16.data(), 2, fresh16.size(), f);
+        std::fclose(f);
+        for (std::size_t i = 0; i < got; ++i) fresh32[i] = fresh16[i];
+        benchmark::DoNotOptimize(fresh32.get());
+    });
+    double load = secondsPerRun([] {
+        KT::Kestrane k(framePath().c_str());
+        benchmark::DoNotOptimize(k.getImage());
+    });
+    // Reset the peak of the resident set, then load once.
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long before = statusKiB("VmRSS");
+    {
+        KT::Kestrane k(path.c_str());
+        benchmark::DoNotOptimize(k.getImage());
+    }
+    const double mib = 1024.0 * 1024.0;
+    std::printf("load against read + widen into fresh buffers (%.2f ms): ratio %.2f\n", freshBaseline * 1e3,
+                load / freshBaseline);
+    std::printf("load of a %d x %d SMV frame: %.2f ms, read + widen baseline: %.2f ms, ratio %.2f (target <= 1.30)\n",
+                side, side, load * 1e3, baseline * 1e3, load / baseline);
+    std::printf("peak memory of a load: %.1f MiB (32-bit buffer %.1f MiB, 16-bit data %.1f MiB)\n",
+                (statusKiB("VmHWM") - before) / 1024.0, side * double(side) * 4 / mib, side * double(side) * 2 / mib);
+    benchmark::Shutdown();
+    return 0;
+}
