@@ -36,7 +36,10 @@ void Kestrane::constructor() {
     oscAxis.clear();
     serialNo = "unknown";
     exposureTime = 0;
-    image = nullptr;  // the buffer itself is released by destructor()
+    // Pointers handed out by getImage() end here in any case; releasing the
+    // buffer (rather than only forgetting it) keeps a reset frame from leaking.
+    delete[] image;
+    image = nullptr;
     delete[] r;
     delete[] s;
     delete[] p;

@@ -1,0 +1,50 @@
+// Writes the seed corpora of the fuzz targets from the fixture writers:
+//   make_fuzz_seeds <directory>
+// makes <directory>/<target>/<seed> for every target.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/smv_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeSeed(const fs::path& dir, const std::string& name, const std::vector<unsigned char>& bytes) {
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Seeds of every format, for the targets that go through the dispatch.
+std::vector<std::pair<std::string, std::vector<unsigned char>>> frameSeeds() {
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> seeds;
+    kt_fixtures::SmvFrame adsc = kt_fixtures::adscFrame(8, 6, 100);
+    seeds.emplace_back("adsc", kt_fixtures::smvBytes(adsc));
+    adsc.set("BYTE_ORDER", "big_endian");
+    adsc.set("PHI", "12");
+    seeds.emplace_back("adsc-big-phi", kt_fixtures::smvBytes(adsc));
+    seeds.emplace_back("saturn", kt_fixtures::smvBytes(kt_fixtures::rigakuSmvFrame(8, 6, true)));
+    seeds.emplace_back("raxis-smv", kt_fixtures::smvBytes(kt_fixtures::rigakuSmvFrame(8, 6, false)));
+    // ---- seeds: further formats
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <directory>\n");
+        return 1;
+    }
+    const fs::path root = argv[1];
+    for (const auto& seed : frameSeeds()) {
+        writeSeed(root / "fuzz_load", seed.first, seed.second);
+        writeSeed(root / "fuzz_load_header", seed.first, seed.second);
+    }
+    // ---- seeds: decoder targets
+    return 0;
+}
