@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test of the project: a plain build, then the same tests built
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)

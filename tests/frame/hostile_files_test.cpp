@@ -1,0 +1,108 @@
+// Cut and corrupted frames of every format: each variant loads (where the
+// reader takes what it finds) or ends in the library's exception; never a
+// crash, a hang, another exception or a read past a buffer (the tests run
+// under AddressSanitizer in CI).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "test_support.h"
+#include "tests/fixtures/smv_writer.h"
+
+namespace {
+
+struct Sample {
+    std::string name;
+    std::string fileName;  // some readers look at the name
+    std::vector<unsigned char> bytes;
+    // Positions worth corrupting: size, count and offset fields of the header.
+    std::vector<std::size_t> fields;
+};
+
+std::vector<std::size_t> positionsOf(const std::vector<unsigned char>& bytes, const std::string& text) {
+    std::vector<std::size_t> at;
+    std::string all(bytes.begin(), bytes.end());
+    for (std::size_t p = all.find(text); p != std::string::npos; p = all.find(text, p + 1))
+        for (std::size_t i = 0; i < text.size() + 8 && p + i < bytes.size(); ++i) at.push_back(p + i);
+    return at;
+}
+
+std::vector<Sample> samples() {
+    std::vector<Sample> all;
+    {
+        kt_fixtures::SmvFrame f = kt_fixtures::adscFrame(12, 10, 300);
+        auto bytes = kt_fixtures::smvBytes(f);
+        std::vector<std::size_t> fields;
+        for (const char* key : {"HEADER_BYTES", "SIZE1", "SIZE2", "BYTE_ORDER"})
+            for (std::size_t p : positionsOf(bytes, key)) fields.push_back(p);
+        all.push_back({"adsc", "frame.img", bytes, fields});
+    }
+    {
+        auto bytes = kt_fixtures::smvBytes(kt_fixtures::rigakuSmvFrame(12, 10, true));
+        std::vector<std::size_t> fields;
+        for (const char* key : {"HEADER_BYTES", "SIZE1", "SIZE2", "CCD_GONIO", "ROTATION"})
+            for (std::size_t p : positionsOf(bytes, key)) fields.push_back(p);
+        all.push_back({"saturn", "frame.img", bytes, fields});
+    }
+    // ---- samples: further formats
+    return all;
+}
+
+// Loads the file both ways; fails the test on anything but success or KT::KestraneException.
+void loadBothWays(const std::string& path, const std::string& what) {
+    for (bool headerOnly : {false, true}) {
+        try {
+            KT::Kestrane frame;
+            if (headerOnly)
+                frame.loadHeader(path.c_str());
+            else
+                frame.load(path.c_str());
+            if (!headerOnly && frame.getWidth() > 0 && frame.getHeight() > 0) {
+                // A loaded frame holds all its pixels.
+                (void)frame.getPixelAt(frame.getWidth() - 1, frame.getHeight() - 1);
+            }
+        } catch (KT::KestraneException&) {
+        } catch (std::exception& e) {
+            ADD_FAILURE() << what << ": " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << what << ": an exception of another type";
+        }
+    }
+}
+
+}  // namespace
+
+TEST(HostileFiles, CutsAtManyLengths) {
+    kt_test::TempDir dir;
+    testing::internal::CaptureStdout();  // one exception line per variant
+    for (const Sample& s : samples()) {
+        const std::string path = dir.path(s.fileName);
+        const std::size_t n = s.bytes.size();
+        for (std::size_t length = 0; length < n; length += length < 1200 ? 1 : 1 + n / 300) {
+            kt_test::writeFile(path, std::vector<unsigned char>(s.bytes.begin(), s.bytes.begin() + length));
+            loadBothWays(path, s.name + " cut at " + std::to_string(length));
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(HostileFiles, CorruptedHeaderFields) {
+    kt_test::TempDir dir;
+    const unsigned char replacements[] = {0x00, 0xFF, 0x7F, 0x80, '9', '-', ' ', '\n'};
+    testing::internal::CaptureStdout();
+    for (const Sample& s : samples()) {
+        const std::string path = dir.path(s.fileName);
+        std::vector<std::size_t> positions = s.fields;
+        for (std::size_t p = 0; p < s.bytes.size() && p < 8192; p += 37) positions.push_back(p);
+        for (std::size_t p : positions) {
+            if (p >= s.bytes.size()) continue;
+            for (unsigned char value : replacements) {
+                std::vector<unsigned char> bytes = s.bytes;
+                bytes[p] = value;
+                kt_test::writeFile(path, bytes);
+                loadBothWays(path, s.name + " byte " + std::to_string(p) + " = " + std::to_string(value));
+            }
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}
