@@ -125,19 +125,26 @@ std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std:
 
     std::size_t next16 = 0, next32 = 0;
     std::int64_t value = 0;
+    const unsigned char* t16 = data + table16;
+    const unsigned char* t32 = data + table32;
     for (std::size_t i = 0; i < n; ++i) {
-        unsigned char b = data[i];
-        std::int64_t d;
-        if (b == 254)
-            d = next16 < overflow16 ? littleEndian(data + table16 + 2 * next16++, 2) : 0;
-        else if (b == 255)
-            d = next32 < overflow32 ? littleEndian(data + table32 + 4 * next32++, 4) : 0;
-        else
-            d = static_cast<std::int64_t>(b) - 127;
-        value += d;
-        if (value < 0) value = 0;
-        if (value > 0xFFFFFFFFll) value = 0xFFFFFFFFll;
-        out[i] = static_cast<unsigned int>(value);
+        const unsigned char b = data[i];
+        if (__builtin_expect(b < 254, 1)) {
+            value += static_cast<std::int64_t>(b) - 127;
+            if (value < 0) value = 0;
+        } else {
+            std::int64_t d = 0;
+            if (b == 254) {
+                if (next16 < overflow16) d = littleEndian(t16 + 2 * next16++, 2);
+            } else if (next32 < overflow32) {
+                d = littleEndian(t32 + 4 * next32++, 4);
+            }
+            value += d;
+            if (value < 0) value = 0;
+        }
+        // The sum itself goes on (it cannot overflow 64 bits); only the
+        // stored pixel is held at 2^32 - 1.
+        out[i] = value > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<unsigned int>(value);
     }
     return n;
 }
