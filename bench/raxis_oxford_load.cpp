@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     oxfordPath = std::string(dir) + "/frame.oxf";
 
     kt_fixtures::RaxisFrame raxis = kt_fixtures::raxisFrame(3000, 3000);
-    for (std::size_t i = 0; i < raxis.pixels.size(); ++i) raxis.pixels[i] = static_cast<std::uint16_t>(100 + i * 37 % 4000);
+    for (std::size_t i = 0; i < raxis.pixels.size(); ++i)
+        raxis.pixels[i] = static_cast<std::uint16_t>(100 + i * 37 % 4000);
     kt_fixtures::writeRaxis(raxisPath, raxis);
 
     // Mostly small differences with a spike now and then, like a real frame.

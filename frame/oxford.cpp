@@ -141,9 +141,9 @@ std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std:
             }
             value += d;
             if (value < 0) value = 0;
+            if (value > (std::int64_t(1) << 62)) value = std::int64_t(1) << 62;  // far from 64-bit overflow
         }
-        // The sum itself goes on (it cannot overflow 64 bits); only the
-        // stored pixel is held at 2^32 - 1.
+        // The sum goes on above 2^32 - 1; only the stored pixel is held there.
         out[i] = value > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<unsigned int>(value);
     }
     return n;
@@ -174,7 +174,8 @@ void Kestrane::loadOxfordHeader() {
 
     // The binary sections must be in the file before they are read.
     if (ng < 0 || ns < 0 || nk < 0) throw KestraneException("error reading Oxford file: " + filename);
-    std::uint64_t sectionBytes = static_cast<std::uint64_t>(ng) + static_cast<std::uint64_t>(ns) + static_cast<std::uint64_t>(nk);
+    const std::uint64_t sectionBytes =
+        static_cast<std::uint64_t>(ng) + static_cast<std::uint64_t>(ns) + static_cast<std::uint64_t>(nk);
     if (in.size() < asciiHeaderSize || in.size() - asciiHeaderSize < sectionBytes)
         throw KestraneException("error reading Oxford file: " + filename);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(sectionBytes));

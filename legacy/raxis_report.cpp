@@ -93,7 +93,8 @@ void printRaxisHeader(const RaxisHeader& h, std::ostream& out) {
     out << "   Direct beam position: (" << h.floatAt(RaxisOffset::beamX) << "," << h.floatAt(RaxisOffset::beamY) << ")"
         << std::endl;
     out << "   Pixel information" << std::endl;
-    out << "      size: (" << h.floatAt(RaxisOffset::pixelX) << "," << h.floatAt(RaxisOffset::pixelY) << ")" << std::endl;
+    out << "      size: (" << h.floatAt(RaxisOffset::pixelX) << "," << h.floatAt(RaxisOffset::pixelY) << ")"
+        << std::endl;
     out << "      number: (" << h.intAt(RaxisOffset::width) << "," << h.intAt(RaxisOffset::height) << ")" << std::endl;
     out << "   Line information" << std::endl;
     out << "      total: " << h.intAt(RaxisOffset::recordCount) << std::endl;

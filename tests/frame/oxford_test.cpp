@@ -165,7 +165,8 @@ TEST(OxfordReader, DecodesDifferencesAndOverflowTables) {
             data.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
         }
         for (std::int32_t v : c.t32)
-            for (int i = 0; i < 4; ++i) data.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                data.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
         std::vector<unsigned int> out(c.bytes.size(), 0xDEAD);
         EXPECT_EQ(KT::decodeOxfordPixels(data.data(), data.size(), c.bytes.size(), c.t16.size(), c.t32.size(), out.data(),
                                          out.size()),
@@ -320,7 +321,8 @@ TEST(OxfordReader, CutFilesEndInAnError) {
             kt_test::writeFile(path, std::vector<unsigned char>(whole.begin(), whole.begin() + length));
             Kestrane k;
             std::string message = thrownMessage([&] { k.load(path.c_str()); });
-            std::string expected = (length < 4 ? "guessFormat had an error reading file: " : "error reading Oxford file: ") + path;
+            std::string expected =
+                (length < 4 ? "guessFormat had an error reading file: " : "error reading Oxford file: ") + path;
             EXPECT_EQ(message, expected) << length << (raw ? " raw" : "");
         }
     }
