@@ -64,12 +64,20 @@ void Kestrane::loadImageByFormat() {
         return;
     }
     // ---- dispatch: R-AXIS
+    if (format == "raxis") {
+        loadRaxisImage();
+        return;
+    }
 
     // ---- dispatch: CBF
 
     // ---- dispatch: Bruker
 
     // ---- dispatch: Oxford
+    if (format == "oxford") {
+        loadOxfordImage();
+        return;
+    }
 
     // Anything else goes to the MAR reader; its own complaint about a file
     // it does not recognise becomes "unknown image format".
@@ -86,12 +94,20 @@ void Kestrane::loadHeaderByFormat() {
         return;
     }
     // ---- dispatch: R-AXIS
+    if (format == "raxis") {
+        loadRaxisHeader();
+        return;
+    }
 
     // ---- dispatch: CBF
 
     // ---- dispatch: Bruker
 
     // ---- dispatch: Oxford
+    if (format == "oxford") {
+        loadOxfordHeader();
+        return;
+    }
 
     throw KestraneException("unknown image format");
 }

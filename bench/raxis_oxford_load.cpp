@@ -1,0 +1,139 @@
+// Loading an R-AXIS frame (3000 x 3000, big-endian 16-bit) and an Oxford
+// frame (2048 x 2048, byte-difference compressed) against a baseline that
+// reads the same bytes and widens (or decodes) them in the plainest way.
+// Prints each load's time as a ratio to its baseline.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame/Kestrane"
+#include "tests/fixtures/oxford_writer.h"
+#include "tests/fixtures/raxis_writer.h"
+
+namespace {
+
+std::string raxisPath, oxfordPath;
+
+std::vector<unsigned char> readAll(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    std::fseek(f, 0, SEEK_END);
+    bytes.resize(static_cast<std::size_t>(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+    std::fclose(f);
+    return bytes;
+}
+
+void BM_RaxisLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        KT::Kestrane k(raxisPath.c_str());
+        benchmark::DoNotOptimize(k.getImage()[0]);
+    }
+}
+
+void BM_RaxisBaseline(benchmark::State& state) {
+    const std::size_t count = 3000u * 3000u;
+    for (auto _ : state) {
+        std::vector<unsigned char> bytes = readAll(raxisPath);
+        std::vector<unsigned int> image(count);
+        const unsigned char* p = bytes.data() + 6000;  // header record of 2 * width bytes
+        for (std::size_t i = 0; i < count; ++i) image[i] = static_cast<unsigned>(p[2 * i]) << 8 | p[2 * i + 1];
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+
+void BM_OxfordLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        KT::Kestrane k(oxfordPath.c_str());
+        benchmark::DoNotOptimize(k.getImage()[0]);
+    }
+}
+
+void BM_OxfordBaseline(benchmark::State& state) {
+    const std::size_t count = 2048u * 2048u;
+    const std::size_t header = 256 + 512 + 768 + 1024;
+    for (auto _ : state) {
+        std::vector<unsigned char> bytes = readAll(oxfordPath);
+        std::vector<unsigned int> image(count);
+        const unsigned char* d = bytes.data() + header;
+        const unsigned char* t16 = d + count;
+        long long value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            int diff;
+            if (d[i] == 254) {
+                short v;
+                std::memcpy(&v, t16, 2);
+                t16 += 2;
+                diff = v;
+            } else {
+                diff = d[i] - 127;
+            }
+            value += diff;
+            if (value < 0) value = 0;
+            image[i] = static_cast<unsigned int>(value);
+        }
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+
+BENCHMARK(BM_RaxisLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaxisBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OxfordLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OxfordBaseline)->Unit(benchmark::kMillisecond);
+
+// Console output plus the times, for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char dir[] = "/tmp/kestrane-bench-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    raxisPath = std::string(dir) + "/frame.img";
+    oxfordPath = std::string(dir) + "/frame.oxf";
+
+    kt_fixtures::RaxisFrame raxis = kt_fixtures::raxisFrame(3000, 3000);
+    for (std::size_t i = 0; i < raxis.pixels.size(); ++i)
+        raxis.pixels[i] = static_cast<std::uint16_t>(100 + i * 37 % 4000);
+    kt_fixtures::writeRaxis(raxisPath, raxis);
+
+    // Mostly small differences with a spike now and then, like a real frame.
+    kt_fixtures::OxfordFrame oxford = kt_fixtures::oxfordFrame(0, 0);
+    oxford.width = oxford.height = 2048;
+    oxford.pixels.resize(2048u * 2048u);
+    for (std::size_t i = 0; i < oxford.pixels.size(); ++i)
+        oxford.pixels[i] = static_cast<std::uint32_t>(200 + i * 13 % 61 + (i % 97 == 0 ? 5000 : 0));
+    oxford.compress();
+    kt_fixtures::writeOxford(oxfordPath, oxford);
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* ours, const char* base) {
+        if (reporter.times.count(ours) && reporter.times.count(base) && reporter.times[base] > 0)
+            std::cout << ours << " / " << base << " = " << reporter.times[ours] / reporter.times[base] << "\n";
+    };
+    ratio("BM_RaxisLoad", "BM_RaxisBaseline");
+    ratio("BM_OxfordLoad", "BM_OxfordBaseline");
+
+    std::remove(raxisPath.c_str());
+    std::remove(oxfordPath.c_str());
+    rmdir(dir);
+    return 0;
+}

@@ -1,0 +1,279 @@
+// Oxford Diffraction frames: a 256-byte ASCII header, the general, special
+// and goniometer binary sections, then the pixels, raw 32-bit or compressed
+// as one difference byte per pixel with two overflow tables.  All numbers in
+// the file are little-endian.
+#include "frame/oxford.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "frame/Kestrane"
+#include "frame/input_file.h"
+#include "frame/text_fields.h"
+
+namespace KT {
+
+namespace {
+
+const std::size_t asciiHeaderSize = 256;
+const char* const axisNames[6] = {"omega", "theta", "kappa / chi", "phi", "omega'", "theta'"};
+
+std::int64_t littleEndian(const unsigned char* at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | at[i];
+    // Sign-extend from the stored width.
+    std::uint64_t sign = std::uint64_t(1) << (8 * bytes - 1);
+    return static_cast<std::int64_t>((v ^ sign) - sign);
+}
+
+// bytes[from, from + length) up to the first NUL.
+std::string textPiece(const unsigned char* bytes, std::size_t from, std::size_t length) {
+    const unsigned char* start = bytes + from;
+    const void* nul = std::memchr(start, 0, length);
+    std::size_t n = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - start) : length;
+    return std::string(reinterpret_cast<const char*>(start), n);
+}
+
+// The header text the keys are searched in: bytes 0-39, a line feed, bytes
+// 43-255 (bytes 40-42 are dropped).
+std::string headerText(const unsigned char* raw) { return textPiece(raw, 0, 40) + "\n" + textPiece(raw, 43, 213); }
+
+// The decimal number right after key; false when the key is missing.  Text
+// that is not a number gives 0.
+bool keyValue(const std::string& text, const char* key, int* value) {
+    std::size_t at = text.find(key);
+    if (at == std::string::npos) return false;
+    *value = 0;
+    scanInt(text.substr(at + std::strlen(key)), value);
+    return true;
+}
+
+int requiredKey(const std::string& text, const char* key) {
+    int value = 0;
+    if (!keyValue(text, key, &value)) {
+        std::string name(key);
+        name.pop_back();  // the '='
+        throw KestraneException(name + " not found in header");
+    }
+    return value;
+}
+
+// Whether the "COMPRESSION=" value within bytes 0-39 contains "NO".
+bool uncompressed(const unsigned char* raw) {
+    std::string first = textPiece(raw, 0, 40);
+    std::size_t at = first.find("COMPRESSION=");
+    return at != std::string::npos && first.find("NO", at + 12) != std::string::npos;
+}
+
+void readAsciiHeader(InputFile& in, const string& name, unsigned char* raw) {
+    if (!in.readAt(0, raw, asciiHeaderSize)) throw KestraneException("error reading Oxford file: " + name);
+}
+
+// Values of the binary sections, each read only when it lies inside them.
+class Sections {
+public:
+    explicit Sections(std::vector<unsigned char> bytes) : data(std::move(bytes)) {}
+    bool has(std::int64_t offset, std::size_t width) const {
+        return offset >= 0 && static_cast<std::uint64_t>(offset) + width <= data.size();
+    }
+    bool number(std::int64_t offset, int width, std::int64_t* value) const {
+        if (!has(offset, static_cast<std::size_t>(width))) return false;
+        *value = littleEndian(data.data() + offset, width);
+        return true;
+    }
+    bool real(std::int64_t offset, double* value) const {
+        if (!has(offset, 8)) return false;
+        std::uint64_t bits = static_cast<std::uint64_t>(littleEndian(data.data() + offset, 8));
+        std::memcpy(value, &bits, 8);
+        return true;
+    }
+    bool real(std::int64_t offset, float* target) const {
+        double v;
+        if (!real(offset, &v)) return false;
+        *target = static_cast<float>(v);
+        return true;
+    }
+    std::string text(std::int64_t offset, std::size_t length) const {
+        if (offset < 0 || static_cast<std::uint64_t>(offset) >= data.size()) return std::string();
+        std::size_t available = data.size() - static_cast<std::size_t>(offset);
+        return textPiece(data.data(), static_cast<std::size_t>(offset), length < available ? length : available);
+    }
+
+private:
+    std::vector<unsigned char> data;
+};
+
+}  // namespace
+
+std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std::size_t pixels,
+                               std::size_t overflow16, std::size_t overflow32, unsigned int* out,
+                               std::size_t capacity) {
+    if (!data || !out) return 0;
+    std::size_t n = pixels;
+    if (n > capacity) n = capacity;
+    if (n > size) n = size;
+
+    // The tables start after all the difference bytes the data declare; each
+    // is clipped to the bytes that are really there.
+    std::size_t table16 = pixels < size ? pixels : size;
+    std::size_t room16 = (size - table16) / 2;
+    if (overflow16 > room16) overflow16 = room16;
+    std::size_t table32 = table16 + 2 * overflow16;
+    std::size_t room32 = (size - table32) / 4;
+    if (overflow32 > room32) overflow32 = room32;
+
+    std::size_t next16 = 0, next32 = 0;
+    std::int64_t value = 0;
+    const unsigned char* t16 = data + table16;
+    const unsigned char* t32 = data + table32;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = data[i];
+        if (__builtin_expect(b < 254, 1)) {
+            value += static_cast<std::int64_t>(b) - 127;
+            if (value < 0) value = 0;
+        } else {
+            std::int64_t d = 0;
+            if (b == 254) {
+                if (next16 < overflow16) d = littleEndian(t16 + 2 * next16++, 2);
+            } else if (next32 < overflow32) {
+                d = littleEndian(t32 + 4 * next32++, 4);
+            }
+            value += d;
+            if (value < 0) value = 0;
+            if (value > (std::int64_t(1) << 62)) value = std::int64_t(1) << 62;  // far from 64-bit overflow
+        }
+        // The sum goes on above 2^32 - 1; only the stored pixel is held there.
+        out[i] = value > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<unsigned int>(value);
+    }
+    return n;
+}
+
+void Kestrane::loadOxfordHeader() {
+    InputFile in(filename);
+    if (!in.isOpen()) throw KestraneException("error opening Oxford file: " + filename);
+    unsigned char raw[asciiHeaderSize];
+    readAsciiHeader(in, filename, raw);
+    const std::string text = headerText(raw);
+
+    float base = 0.06f;
+    if (raw[3] == 'R')
+        base = 0.048f;
+    else if (raw[3] == 'S' && raw[13] == '3')
+        base = 0.03f;
+
+    const int nx = requiredKey(text, "NX=");
+    const int ny = requiredKey(text, "NY=");
+    const int nheader = requiredKey(text, "NHEADER=");
+    const int ng = requiredKey(text, "NG=");
+    const int ns = requiredKey(text, "NS=");
+    const int nk = requiredKey(text, "NK=");
+    width = nx;
+    height = ny;
+    headerBytes = nheader;
+
+    // The binary sections must be in the file before they are read.
+    if (ng < 0 || ns < 0 || nk < 0) throw KestraneException("error reading Oxford file: " + filename);
+    const std::uint64_t sectionBytes =
+        static_cast<std::uint64_t>(ng) + static_cast<std::uint64_t>(ns) + static_cast<std::uint64_t>(nk);
+    if (in.size() < asciiHeaderSize || in.size() - asciiHeaderSize < sectionBytes)
+        throw KestraneException("error reading Oxford file: " + filename);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(sectionBytes));
+    if (sectionBytes > 0 && !in.readAt(asciiHeaderSize, bytes.data(), bytes.size()))
+        throw KestraneException("error reading Oxford file: " + filename);
+    in.close();
+    const Sections sections(std::move(bytes));
+
+    const std::int64_t g = 8 * (std::int64_t(ng) / 8);
+    const std::int64_t k = 8 * ((std::int64_t(ng) + ns) / 8);
+    const std::int64_t q = 4 * ((std::int64_t(ng) + ns) / 4);
+
+    date += sections.text(std::int64_t(ng) + ns, 26);
+    std::int64_t binX = 1, binY = 1;
+    sections.number(0, 2, &binX);
+    sections.number(2, 2, &binY);
+    pixelX = base * static_cast<float>(binX);
+    pixelY = base * static_cast<float>(binY);
+    sections.real(g + 480, &exposureTime);
+    sections.real(k + 552, &beamX);
+    sections.real(k + 576, &beamY);
+    sections.real(k + 712, &distance);
+    sections.real(k + 584, &wavelength);
+    r[0] = 1;
+    r[1] = 0;
+    r[2] = 0;
+    s[0] = 0;
+    s[1] = -1;
+    s[2] = 0;
+    twoTheta = 0;
+
+    // The scan axis is the last of the six whose start and end counts differ.
+    double scale = 0;
+    bool haveScale = sections.real(k + 368, &scale);
+    int scanAxis = -1;
+    std::int64_t startCount = 0, endCount = 0;
+    for (int j = 0; j < 6 && haveScale; ++j) {
+        std::int64_t a, b;
+        if (sections.number(q + 284 + 4 * j, 4, &a) && sections.number(q + 324 + 4 * j, 4, &b) && a != b) {
+            scanAxis = j;
+            startCount = a;
+            endCount = b;
+        }
+    }
+    if (scanAxis >= 0) {
+        oscStart = static_cast<float>(static_cast<double>(startCount) * 57.29577951308232 * scale);
+        oscEnd = static_cast<float>(static_cast<double>(endCount) * 57.29577951308232 * scale);
+        oscAxis = axisNames[scanAxis];
+    } else {
+        oscAxis = "unknown";
+    }
+
+    serialNo = "N/A";
+    format = "CRYSALIS";
+    manufacturer = "OXFORD-DIFFRACTION";
+}
+
+void Kestrane::loadOxfordImage() {
+    InputFile in(filename);
+    if (!in.isOpen()) throw KestraneException("error opening Oxford file: " + filename);
+    unsigned char raw[asciiHeaderSize];
+    readAsciiHeader(in, filename, raw);
+    const bool rawPixels = uncompressed(raw);
+
+    loadOxfordHeader();
+    const std::uint64_t count = pixelCount();
+    if (count == 0) allocateImage();  // "bad size"
+    const string shortFile = "error reading Oxford file: " + filename;
+    if (headerBytes < 0 || in.size() < static_cast<std::uint64_t>(headerBytes)) throw KestraneException(shortFile);
+    const std::uint64_t available = in.size() - static_cast<std::uint64_t>(headerBytes);
+
+    if (rawPixels) {
+        // width * height 32-bit values as they stand (the host is little-endian).
+        if (available / 4 < count) throw KestraneException(shortFile);
+        allocateImage();
+        if (!in.readAt(static_cast<std::uint64_t>(headerBytes), image, static_cast<std::size_t>(4 * count)))
+            throw KestraneException(shortFile);
+        return;
+    }
+
+    int oi = 0, ol = 0;
+    const std::string text = headerText(raw);
+    keyValue(text, "OI=", &oi);
+    keyValue(text, "OL=", &ol);
+    std::uint64_t table16 = 0, table32 = 0;
+    if (oi > 0) multiplySize(oi, 2, 1, &table16);
+    if (ol > 0) multiplySize(ol, 4, 1, &table32);
+    const std::uint64_t needed = count + table16 + table32;
+    // The tables go with the pixels; the file must hold them all.
+    if (available < needed) throw KestraneException(shortFile);
+
+    std::vector<unsigned char> data(static_cast<std::size_t>(needed));
+    if (!in.readAt(static_cast<std::uint64_t>(headerBytes), data.data(), data.size()))
+        throw KestraneException(shortFile);
+    in.close();
+    allocateImage();
+    decodeOxfordPixels(data.data(), data.size(), static_cast<std::size_t>(count), static_cast<std::size_t>(table16 / 2),
+                       static_cast<std::size_t>(table32 / 4), image, static_cast<std::size_t>(count));
+}
+
+}  // namespace KT

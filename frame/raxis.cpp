@@ -1,0 +1,167 @@
+// Rigaku R-AXIS image-plate frames in their own binary layout.
+#include "frame/raxis.h"
+
+#include <cstring>
+
+#include "frame/Kestrane"
+
+namespace KT {
+
+const RaxisWordRange raxisWordRanges[9] = {{52, 75},   {88, 91},   {292, 295}, {316, 319}, {344, 355},
+                                           {448, 455}, {520, 563}, {768, 811}, {832, 983}};
+
+std::int32_t RaxisHeader::intAt(std::size_t offset) const {
+    if (offset > size - 4) return 0;
+    std::int32_t v;
+    std::memcpy(&v, bytes + offset, 4);
+    return v;
+}
+
+float RaxisHeader::floatAt(std::size_t offset) const {
+    if (offset > size - 4) return 0;
+    float v;
+    std::memcpy(&v, bytes + offset, 4);
+    return v;
+}
+
+std::string RaxisHeader::textAt(std::size_t offset, std::size_t maxLength) const {
+    if (offset >= size) return std::string();
+    std::size_t limit = size - offset < maxLength ? size - offset : maxLength;
+    const unsigned char* start = bytes + offset;
+    const void* nul = std::memchr(start, 0, limit);
+    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - start) : limit;
+    return std::string(reinterpret_cast<const char*>(start), length);
+}
+
+void swapRaxisHeader(RaxisHeader& header) {
+    for (const RaxisWordRange& range : raxisWordRanges)
+        for (std::size_t at = range.first; at + 3 <= range.last; at += 4) {
+            unsigned char* w = header.bytes + at;
+            std::swap(w[0], w[3]);
+            std::swap(w[1], w[2]);
+        }
+}
+
+std::string raxisAxisNamesText(const RaxisHeader& header) { return header.textAt(RaxisOffset::axisNames, 39); }
+
+std::vector<std::string> raxisAxisNames(const RaxisHeader& header) {
+    std::vector<std::string> names;
+    std::string text = raxisAxisNamesText(header);
+    std::size_t at = 0;
+    while (names.size() < 5) {
+        at = text.find_first_not_of(" ,", at);
+        if (at == std::string::npos) break;
+        std::size_t end = text.find_first_of(" ,", at);
+        if (end == std::string::npos) end = text.size();
+        names.push_back(text.substr(at, end - at < 9 ? end - at : 9));
+        at = end;
+    }
+    return names;
+}
+
+bool readRaxisHeaderRecord(InputFile& in, RaxisHeader& header) {
+    if (!in.readExact(header.bytes, RaxisHeader::size)) return false;
+    swapRaxisHeader(header);
+    std::int32_t recordLength = header.intAt(RaxisOffset::recordLength);
+    if (recordLength > static_cast<std::int32_t>(RaxisHeader::size)) {
+        std::uint64_t rest = static_cast<std::uint64_t>(recordLength) - RaxisHeader::size;
+        // A seek past the end would succeed; a header record the file does not
+        // hold is a failed read.
+        if (in.size() < in.position() + rest || !in.skip(rest)) return false;
+    }
+    return true;
+}
+
+bool readRaxisPixels(InputFile& in, unsigned short* pixels, std::size_t capacity) {
+    RaxisHeader header;
+    if (!readRaxisHeaderRecord(in, header)) return false;
+    std::uint64_t bytes = 0;
+    if (!multiplySize(header.intAt(RaxisOffset::recordCount), header.intAt(RaxisOffset::recordLength), 1, &bytes))
+        return false;
+    bytes &= ~static_cast<std::uint64_t>(1);
+    std::uint64_t values = bytes / 2;
+    if (values > capacity) return false;
+    if (values == 0) return true;
+    if (!pixels || !in.readExact(pixels, static_cast<std::size_t>(bytes))) return false;
+    for (std::uint64_t i = 0; i < values; ++i) pixels[i] = static_cast<unsigned short>(pixels[i] << 8 | pixels[i] >> 8);
+    return true;
+}
+
+void Kestrane::loadRaxisHeader() {
+    InputFile in(filename);
+    if (!in.isOpen()) throw KestraneException("error opening RAXIS file: " + filename);
+    RaxisHeader h;
+    if (!readRaxisHeaderRecord(in, h)) throw KestraneException("error reading RAXIS file: " + filename);
+
+    width = h.intAt(RaxisOffset::width);
+    height = h.intAt(RaxisOffset::height);
+    pixelX = h.floatAt(RaxisOffset::pixelX);
+    pixelY = h.floatAt(RaxisOffset::pixelY);
+    distance = h.floatAt(RaxisOffset::cameraLength);
+    wavelength = h.floatAt(RaxisOffset::wavelength);
+    exposureTime = h.floatAt(RaxisOffset::exposureTime);
+    twoTheta = h.floatAt(RaxisOffset::twoTheta);
+    beamX = h.floatAt(RaxisOffset::beamX) * pixelX;
+    beamY = h.floatAt(RaxisOffset::beamY) * pixelY;
+
+    // The scan axis: the extended section's axis by index, else phi.
+    std::int32_t axis = h.intAt(RaxisOffset::scanAxis);
+    bool usePhi = true;
+    if (axis >= 0 && axis <= 4) {
+        float start = h.floatAt(RaxisOffset::axisStart + 4 * static_cast<std::size_t>(axis));
+        float end = h.floatAt(RaxisOffset::axisEnd + 4 * static_cast<std::size_t>(axis));
+        if (start != 0 || end != 0) {
+            usePhi = false;
+            oscStart = start;
+            oscEnd = end;
+            std::vector<std::string> names = raxisAxisNames(h);
+            oscAxis = static_cast<std::size_t>(axis) < names.size() ? names[static_cast<std::size_t>(axis)] : string();
+        }
+    }
+    if (usePhi) {
+        oscStart = h.floatAt(RaxisOffset::phiStart);
+        oscEnd = h.floatAt(RaxisOffset::phiEnd);
+        oscAxis = "phi";
+    }
+
+    // The date is the first blank-separated word of the text fields at 256
+    // (which end at the wavelength word).
+    std::string dateText = h.textAt(RaxisOffset::date, RaxisOffset::wavelength - RaxisOffset::date);
+    std::size_t first = dateText.find_first_not_of(' ');
+    date = first == std::string::npos ? string() : dateText.substr(first, dateText.find(' ', first) - first);
+
+    serialNo = "N/A";
+    r[0] = h.intAt(RaxisOffset::xReversed) != 0 ? -1.0f : 1.0f;
+    r[1] = 0;
+    r[2] = 0;
+    s[0] = 0;
+    s[1] = h.intAt(RaxisOffset::yReversed) != 0 ? -1.0f : 1.0f;
+    s[2] = 0;
+    if (h.intAt(RaxisOffset::xReversedAgain) == 1) r[0] = -r[0];
+
+    in.close();
+    format = "R-AXIS";
+    manufacturer = "RIGAKU";
+}
+
+void Kestrane::loadRaxisImage() {
+    InputFile in(filename);
+    if (!in.isOpen()) throw KestraneException("error opening RAXIS file: " + filename);
+    loadRaxisHeader();
+
+    std::uint64_t count = pixelCount();
+    if (count == 0) allocateImage();  // "bad size"
+    // Refuse a frame the file cannot fill before anything is allocated.
+    if (in.size() < RaxisHeader::size || (in.size() - RaxisHeader::size) / 2 < count)
+        throw KestraneException("error reading RAXIS file: " + filename);
+
+    // Rows the file does not hold (fewer records than rows) stay 0.
+    std::vector<unsigned short> pixels(static_cast<std::size_t>(count), 0);
+    allocateImage();
+    if (!readRaxisPixels(in, pixels.data(), pixels.size()))
+        throw KestraneException("error reading RAXIS file: " + filename);
+    in.close();
+    for (std::size_t i = 0; i < pixels.size(); ++i) image[i] = pixels[i];
+}
+
+}  // namespace KT

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frame/oxford.h"
+#include "tests/fixtures/oxford_writer.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using KT::Kestrane;
+using KT::KestraneTestAccess;
+using kt_fixtures::OxfordFrame;
+using kt_test::TempDir;
+using kt_test::thrownMessage;
+
+const std::size_t goniometer = 512 + 768;  // the default sections' k and q
+
+std::string writeFrame(const TempDir& dir, const OxfordFrame& frame, const std::string& name = "frame.img") {
+    std::string path = dir.path(name);
+    kt_fixtures::writeOxford(path, frame);
+    return path;
+}
+
+std::vector<unsigned int> imageOf(Kestrane& k) {
+    return std::vector<unsigned int>(k.getImage(), k.getImage() + k.getWidth() * k.getHeight());
+}
+
+TEST(OxfordReader, LoadsHeaderValuesAndCompressedPixels) {
+    TempDir dir;
+    OxfordFrame f = kt_fixtures::oxfordFrame(7, 5);
+    ASSERT_FALSE(f.overflow16.empty());
+    ASSERT_FALSE(f.overflow32.empty());
+    std::string path = writeFrame(dir, f);
+
+    Kestrane k;
+    k.load(path.c_str());
+    EXPECT_EQ(k.getWidth(), 7);
+    EXPECT_EQ(k.getHeight(), 5);
+    EXPECT_EQ(KestraneTestAccess::headerBytes(k), 256 + 512 + 768 + 1024);
+    EXPECT_FLOAT_EQ(k.getPixelX(), 0.03f);
+    EXPECT_FLOAT_EQ(k.getPixelY(), 0.03f);
+    EXPECT_FLOAT_EQ(k.getExposureTime(), 20.0f);
+    EXPECT_FLOAT_EQ(k.getBeamX(), 100.5f);
+    EXPECT_FLOAT_EQ(k.getBeamY(), 101.5f);
+    EXPECT_FLOAT_EQ(k.getWavelength(), 0.71073f);
+    EXPECT_FLOAT_EQ(k.getDistance(), 55.0f);
+    EXPECT_FLOAT_EQ(k.getTwoTheta(), 0.0f);
+    EXPECT_NEAR(k.getOscStart(), 1.0f, 1e-5);
+    EXPECT_NEAR(k.getOscEnd(), 2.0f, 1e-5);
+    EXPECT_STREQ(k.getOscAxis(), "phi");
+    EXPECT_STREQ(k.getDate(), "Wed Jan 05 10:20:30 2011");
+    EXPECT_STREQ(k.getSerialNo(), "N/A");
+    EXPECT_STREQ(k.getFormat(), "CRYSALIS");
+    EXPECT_STREQ(k.getManufacturer(), "OXFORD-DIFFRACTION");
+    EXPECT_EQ(k.getR()[0], 1);
+    EXPECT_EQ(k.getR()[1], 0);
+    EXPECT_EQ(k.getS()[1], -1);
+    EXPECT_EQ(k.getS()[0], 0);
+    EXPECT_EQ(imageOf(k), std::vector<unsigned int>(f.pixels.begin(), f.pixels.end()));
+
+    Kestrane header;
+    header.loadHeader(path.c_str());
+    EXPECT_EQ(header.getWidth(), 7);
+    EXPECT_EQ(KestraneTestAccess::image(header), nullptr);
+}
+
+TEST(OxfordReader, RawPixelsWhenCompressionSaysNo) {
+    TempDir dir;
+    OxfordFrame f = kt_fixtures::oxfordFrame(3, 2);
+    f.compression = "NO";
+    f.pixels = {0, 1, 0x80000000u, 0xFFFFFFFFu, 1000, 65536};
+    f.nheader = 256 + 512 + 768 + 1024 + 100;  // pixels start at NHEADER, not after the sections
+    std::string path = writeFrame(dir, f);
+    Kestrane k;
+    k.load(path.c_str());
+    EXPECT_EQ(imageOf(k), std::vector<unsigned int>(f.pixels.begin(), f.pixels.end()));
+}
+
+TEST(OxfordReader, PixelSizeByDetectorAndBinning) {
+    struct Case {
+        std::string firstLine;
+        std::int16_t binX, binY;
+        float x, y;
+    };
+    const Case cases[] = {{"OD SAPPHIRE  3.0", 1, 1, 0.03f, 0.03f}, {"OD SAPPHIRE  3.0", 2, 2, 0.06f, 0.06f},
+                          {"OD SAPPHIRE  2.0", 1, 2, 0.06f, 0.12f}, {"OD RUBY", 1, 1, 0.048f, 0.048f},
+                          {"OD RUBY      3.0", 4, 1, 0.192f, 0.048f}, {"OD ONYX", 1, 1, 0.06f, 0.06f}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        OxfordFrame f = kt_fixtures::oxfordFrame(2, 2);
+        f.firstLine = c.firstLine;
+        f.setInt16(0, c.binX);
+        f.setInt16(2, c.binY);
+        std::string path = writeFrame(dir, f);
+        Kestrane k;
+        k.loadHeader(path.c_str());
+        SCOPED_TRACE(c.firstLine);
+        EXPECT_FLOAT_EQ(k.getPixelX(), c.x);
+        EXPECT_FLOAT_EQ(k.getPixelY(), c.y);
+    }
+}
+
+TEST(OxfordReader, ScanAxisIsTheLastMovingAxis) {
+    struct Case {
+        std::vector<std::pair<int, std::pair<int, int>>> moves;  // axis, start, end counts
+        std::string axis;
+        float start, end;
+    };
+    const Case cases[] = {
+        {{{0, {0, 400}}, {3, {400, 800}}}, "phi", 1, 2},
+        {{{0, {-400, 400}}}, "omega", -1, 1},
+        {{{2, {40, 0}}}, "kappa / chi", 0.1f, 0},
+        {{{1, {1, 2}}, {5, {4000, 8000}}}, "theta'", 10, 20},
+        {{}, "unknown", 42, 43},  // nothing moves: the angles stay as they were
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        OxfordFrame f = kt_fixtures::oxfordFrame(2, 2);
+        f.setInt32(goniometer + 284 + 12, 7);
+        f.setInt32(goniometer + 324 + 12, 7);
+        for (auto& m : c.moves) {
+            f.setInt32(goniometer + 284 + 4 * m.first, m.second.first);
+            f.setInt32(goniometer + 324 + 4 * m.first, m.second.second);
+        }
+        std::string path = writeFrame(dir, f);
+        Kestrane k;
+        k.setOscStart(42);
+        k.setOscEnd(43);
+        k.loadHeader(path.c_str());
+        SCOPED_TRACE(c.axis);
+        EXPECT_EQ(std::string(k.getOscAxis()), c.axis);
+        EXPECT_NEAR(k.getOscStart(), c.start, 1e-4);
+        EXPECT_NEAR(k.getOscEnd(), c.end, 1e-4);
+    }
+}
+
+TEST(OxfordReader, DecodesDifferencesAndOverflowTables) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        std::vector<std::int16_t> t16;
+        std::vector<std::int32_t> t32;
+        std::vector<unsigned int> pixels;
+    };
+    const Case cases[] = {
+        {"differences and a 16-bit overflow", {127, 130, 254, 0}, {1000}, {}, {0, 3, 1003, 876}},
+        {"first byte", {200}, {}, {}, {73}},
+        {"clipped at 0, then counting from 0", {127, 0, 130, 127}, {}, {}, {0, 0, 3, 3}},
+        {"first pixel below 0", {3, 128}, {}, {}, {0, 1}},
+        {"tables used in order", {254, 255, 254, 255}, {10, -5}, {100000, -99990}, {10, 100010, 100005, 15}},
+        {"negative 16-bit overflow", {254, 254}, {500, -600}, {}, {500, 0}},
+        {"16-bit table used up", {254, 254, 128}, {5}, {}, {5, 5, 6}},
+        {"empty tables", {254, 255, 130}, {}, {}, {0, 0, 3}},
+        {"32-bit overflow beyond 2^32 - 1", {255, 255, 255}, {}, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+         {0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Straight from bytes.
+        std::vector<unsigned char> data(c.bytes);
+        for (std::int16_t v : c.t16) {
+            data.push_back(static_cast<unsigned char>(v & 0xFF));
+            data.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+        }
+        for (std::int32_t v : c.t32)
+            for (int i = 0; i < 4; ++i)
+                data.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+        std::vector<unsigned int> out(c.bytes.size(), 0xDEAD);
+        EXPECT_EQ(KT::decodeOxfordPixels(data.data(), data.size(), c.bytes.size(), c.t16.size(), c.t32.size(), out.data(),
+                                         out.size()),
+                  c.bytes.size());
+        EXPECT_EQ(out, c.pixels);
+
+        // Through a file.
+        OxfordFrame f = kt_fixtures::oxfordFrame(static_cast<int>(c.bytes.size()), 1);
+        f.differences = c.bytes;
+        f.overflow16 = c.t16;
+        f.overflow32 = c.t32;
+        std::string path = writeFrame(dir, f);
+        Kestrane k;
+        k.load(path.c_str());
+        EXPECT_EQ(imageOf(k), c.pixels);
+    }
+}
+
+TEST(OxfordReader, DecoderStaysInsideItsBuffers) {
+    // Tables that claim more than the data hold, data shorter than the pixel
+    // count, and an output smaller than either.
+    const unsigned char data[] = {254, 255, 130, 0xE8, 0x03};
+    std::vector<unsigned int> out(8, 0xDEAD);
+    EXPECT_EQ(KT::decodeOxfordPixels(data, 3, 3, 5, 5, out.data(), out.size()), 3u);
+    EXPECT_EQ(out[0], 0u);
+    EXPECT_EQ(out[2], 3u);
+    EXPECT_EQ(KT::decodeOxfordPixels(data, 5, 3, 1, 9, out.data(), out.size()), 3u);
+    EXPECT_EQ(out[0], 1000u);
+    EXPECT_EQ(out[1], 1000u);
+    EXPECT_EQ(out[2], 1003u);
+    EXPECT_EQ(KT::decodeOxfordPixels(data, 5, 100, 1, 1, out.data(), out.size()), 5u);
+    EXPECT_EQ(out[5], 0xDEADu);
+    EXPECT_EQ(KT::decodeOxfordPixels(data, 5, 5, 0, 0, out.data(), 2), 2u);
+    EXPECT_EQ(out[2], 3u);  // untouched by the last call
+    EXPECT_EQ(KT::decodeOxfordPixels(nullptr, 5, 5, 0, 0, out.data(), 2), 0u);
+}
+
+// Replaces the 256-byte ASCII header of the file.
+void replaceAsciiHeader(std::vector<unsigned char>& bytes, const std::string& first40, const std::string& from43) {
+    std::string text = first40;
+    text.resize(40, ' ');
+    text += "\r\n ";
+    text += from43;
+    text.resize(256, '\0');
+    std::memcpy(bytes.data(), text.data(), 256);
+}
+
+TEST(OxfordReader, HeaderTextDropsBytes40To42) {
+    TempDir dir;
+    OxfordFrame f = kt_fixtures::oxfordFrame(2, 1);
+    f.compression = "NO";
+    f.pixels = {11, 12};
+    std::vector<unsigned char> bytes = kt_fixtures::oxfordBytes(f);
+    // "NX=" ends byte 39; "999" in bytes 40-42 is dropped and the value is the 2 at byte 43.
+    std::string first = "OD SAPPHIRE  3.0\nCOMPRESSION=NO";
+    first += std::string(37 - first.size(), ' ') + "NX=";
+    replaceAsciiHeader(bytes, first, "");
+    std::memcpy(bytes.data() + 40, "999", 3);
+    const std::string rest = "2 NY=1 OI=0 OL=0\nNHEADER=2560 NG=512 NS=768 NK=1024\n";
+    std::memcpy(bytes.data() + 43, rest.data(), rest.size());
+    std::string path = dir.path("dropped.img");
+    kt_test::writeFile(path, bytes);
+    Kestrane k;
+    k.load(path.c_str());
+    EXPECT_EQ(k.getWidth(), 2);
+    EXPECT_EQ(imageOf(k), (std::vector<unsigned int>{11, 12}));
+}
+
+TEST(OxfordReader, BadHeadersEndInErrors) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        void (*change)(OxfordFrame&);
+        std::string message;  // a trailing blank takes the file name
+    };
+    const Case cases[] = {
+        {"huge frame", [](OxfordFrame& f) {
+             f.width = 40000;
+             f.height = 40000;
+         },
+         "error reading Oxford file: "},
+        {"huge raw frame", [](OxfordFrame& f) {
+             f.width = 40000;
+             f.height = 40000;
+             f.compression = "NO";
+         },
+         "error reading Oxford file: "},
+        {"16-bit table longer than the file", [](OxfordFrame& f) { f.oi = 1000000; }, "error reading Oxford file: "},
+        {"32-bit table longer than the file", [](OxfordFrame& f) { f.ol = 2000000000; }, "error reading Oxford file: "},
+        {"negative section", [](OxfordFrame& f) { f.ns = -8; }, "error reading Oxford file: "},
+        {"pixels start past the end", [](OxfordFrame& f) { f.nheader = 100000; }, "error reading Oxford file: "},
+        {"zero width", [](OxfordFrame& f) { f.width = 0; }, "bad size"},
+    };
+    for (const Case& c : cases) {
+        OxfordFrame f = kt_fixtures::oxfordFrame(3, 3);
+        c.change(f);
+        std::vector<unsigned char> bytes = kt_fixtures::oxfordBytes(f);
+        if (f.nheader == 100000) bytes.resize(4000);
+        std::string path = dir.path("bad.img");
+        kt_test::writeFile(path, bytes);
+        std::string expected = c.message.back() == ' ' ? c.message + path : c.message;
+        Kestrane k;
+        EXPECT_EQ(thrownMessage([&] { k.load(path.c_str()); }), expected) << c.what;
+    }
+
+    // Sizes in the header text that the file cannot hold, and a missing key.
+    const std::pair<std::string, std::string> texts[] = {
+        {"NX=2 NY=2 OI=0 OL=0 NHEADER=2147483647 NG=512 NS=768 NK=1024", "error reading Oxford file: "},
+        {"NX=2 NY=2 OI=0 OL=0 NHEADER=2560 NG=512 NS=768 NK=2000000000", "error reading Oxford file: "},
+        {"NX=2 NY=2 OI=0 OL=0 NHEADER=2560 NG=2147483647 NS=2147483647 NK=2147483647", "error reading Oxford file: "},
+        {"NY=2 OI=0 OL=0 NHEADER=2560 NG=512 NS=768 NK=1024", "NX not found in header"},
+        {"NX=2 NY=2 OI=0 OL=0 NG=512 NS=768 NK=1024", "NHEADER not found in header"},
+    };
+    for (const auto& t : texts) {
+        std::vector<unsigned char> bytes = kt_fixtures::oxfordBytes(kt_fixtures::oxfordFrame(2, 2));
+        replaceAsciiHeader(bytes, "OD SAPPHIRE  3.0\nCOMPRESSION=TY1(1)", t.first);
+        std::string path = dir.path("text.img");
+        kt_test::writeFile(path, bytes);
+        std::string expected = t.second.back() == ' ' ? t.second + path : t.second;
+        Kestrane k;
+        EXPECT_EQ(thrownMessage([&] { k.load(path.c_str()); }), expected) << t.first;
+    }
+}
+
+TEST(OxfordReader, ValuesOutsideShortSectionsAreLeftAlone) {
+    TempDir dir;
+    OxfordFrame f = kt_fixtures::oxfordFrame(2, 2);
+    f.ng = 2;  // binning y, exposure and the goniometer values lie outside
+    f.ns = 0;
+    f.nk = 0;
+    std::string path = writeFrame(dir, f);
+    Kestrane k;
+    k.setExposureTime(5);
+    k.setWavelength(1.5f);
+    k.load(path.c_str());
+    EXPECT_FLOAT_EQ(k.getPixelX(), 0.03f);
+    EXPECT_FLOAT_EQ(k.getPixelY(), 0.03f);
+    EXPECT_FLOAT_EQ(k.getExposureTime(), 5);
+    EXPECT_FLOAT_EQ(k.getWavelength(), 1.5f);
+    EXPECT_STREQ(k.getOscAxis(), "unknown");
+    EXPECT_EQ(imageOf(k), std::vector<unsigned int>(f.pixels.begin(), f.pixels.end()));
+}
+
+TEST(OxfordReader, CutFilesEndInAnError) {
+    TempDir dir;
+    for (bool raw : {false, true}) {
+        OxfordFrame f = kt_fixtures::oxfordFrame(9, 7);
+        if (raw) f.compression = "NO";
+        std::vector<unsigned char> whole = kt_fixtures::oxfordBytes(f);
+        std::string path = dir.path("cut.img");
+        for (std::size_t length = 0; length < whole.size(); length += (length < 300 || length > 2500 ? 3 : 61)) {
+            kt_test::writeFile(path, std::vector<unsigned char>(whole.begin(), whole.begin() + length));
+            Kestrane k;
+            std::string message = thrownMessage([&] { k.load(path.c_str()); });
+            std::string expected =
+                (length < 4 ? "guessFormat had an error reading file: " : "error reading Oxford file: ") + path;
+            EXPECT_EQ(message, expected) << length << (raw ? " raw" : "");
+        }
+    }
+}
+
+}  // namespace
