@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/oxford_writer.h"
+#include "tests/fixtures/raxis_writer.h"
 #include "tests/fixtures/smv_writer.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +31,11 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> frameSeeds() {
     seeds.emplace_back("adsc-big-phi", kt_fixtures::smvBytes(adsc));
     seeds.emplace_back("saturn", kt_fixtures::smvBytes(kt_fixtures::rigakuSmvFrame(8, 6, true)));
     seeds.emplace_back("raxis-smv", kt_fixtures::smvBytes(kt_fixtures::rigakuSmvFrame(8, 6, false)));
+    seeds.emplace_back("raxis", kt_fixtures::raxisBytes(kt_fixtures::raxisFrame(8, 6)));
+    kt_fixtures::OxfordFrame oxford = kt_fixtures::oxfordFrame(8, 6);
+    seeds.emplace_back("oxford", kt_fixtures::oxfordBytes(oxford));
+    oxford.compression = "NO";
+    seeds.emplace_back("oxford-raw", kt_fixtures::oxfordBytes(oxford));
     // ---- seeds: further formats
     return seeds;
 }
@@ -44,6 +51,21 @@ int main(int argc, char** argv) {
     for (const auto& seed : frameSeeds()) {
         writeSeed(root / "fuzz_load", seed.first, seed.second);
         writeSeed(root / "fuzz_load_header", seed.first, seed.second);
+    }
+    {
+        // fuzz_oxford_differences: two little-endian 16-bit table counts, then the data.
+        kt_fixtures::OxfordFrame f = kt_fixtures::oxfordFrame(8, 6);
+        f.compress();
+        std::vector<unsigned char> bytes = {static_cast<unsigned char>(f.overflow16.size()), 0,
+                                            static_cast<unsigned char>(f.overflow32.size()), 0};
+        bytes.insert(bytes.end(), f.differences.begin(), f.differences.end());
+        for (std::int16_t v : f.overflow16) {
+            bytes.push_back(static_cast<unsigned char>(v & 0xFF));
+            bytes.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+        }
+        for (std::int32_t v : f.overflow32)
+            for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>((v >> (8 * b)) & 0xFF));
+        writeSeed(root / "fuzz_oxford_differences", "frame", bytes);
     }
     // ---- seeds: decoder targets
     return 0;

@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "test_support.h"
+#include "tests/fixtures/oxford_writer.h"
+#include "tests/fixtures/raxis_writer.h"
 #include "tests/fixtures/smv_writer.h"
 
 namespace {
@@ -43,6 +45,20 @@ std::vector<Sample> samples() {
         for (const char* key : {"HEADER_BYTES", "SIZE1", "SIZE2", "CCD_GONIO", "ROTATION"})
             for (std::size_t p : positionsOf(bytes, key)) fields.push_back(p);
         all.push_back({"saturn", "frame.img", bytes, fields});
+    }
+    {
+        std::vector<std::size_t> fields;
+        for (std::size_t p = 760; p < 1000; ++p) fields.push_back(p);  // sizes, records, axes
+        all.push_back({"raxis", "frame.osc", kt_fixtures::raxisBytes(kt_fixtures::raxisFrame(12, 10)), fields});
+    }
+    {
+        kt_fixtures::OxfordFrame f = kt_fixtures::oxfordFrame(12, 10);
+        auto bytes = kt_fixtures::oxfordBytes(f);
+        std::vector<std::size_t> fields;
+        for (std::size_t p = 0; p < 256; ++p) fields.push_back(p);  // the ASCII sizes and table counts
+        all.push_back({"oxford", "frame.img", bytes, fields});
+        f.compression = "NO";
+        all.push_back({"oxford-raw", "frame.img", kt_fixtures::oxfordBytes(f), fields});
     }
     // ---- samples: further formats
     return all;
