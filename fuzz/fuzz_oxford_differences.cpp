@@ -1,6 +1,7 @@
 // The Oxford byte-difference decoder on any bytes: the first four bytes give
 // the two overflow table counts (16-bit little-endian each), the rest is the
 // data; the pixel count is what the data could hold at one byte a pixel.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
