@@ -101,17 +101,19 @@ void Profile::loadProfile(Kestrane* kestrane, int fromX, int fromY, int toX, int
     const std::int64_t width = kestrane->getWidth(), height = kestrane->getHeight();
 
     // Walks the positions, calling visit(x, y) for each one whose pixel
-    // differs from the previous position's.  Stops at the first such pixel
+    // differs from the previous position's.  Stops at the first position
     // outside the frame (which is not visited) and tells whether it met one.
     auto walk = [&](auto&& visit) {
         std::int64_t previous = 0;
         for (std::int64_t i = 0; i < steps; ++i) {
             const std::int64_t x = fromX + roundHalfDown(static_cast<float>(i) * stepX);
             const std::int64_t y = fromY + roundHalfDown(static_cast<float>(i) * stepY);
+            // Outside first: on a frame one column wide a step off the side
+            // has the index of the pixel before it.
+            if (x < 0 || x >= width || y < 0 || y >= height) return true;
             const std::int64_t index = y * width + x;
             if (i > 0 && index == previous) continue;
             previous = index;
-            if (x < 0 || x >= width || y < 0 || y >= height) return true;
             visit(static_cast<int>(x), static_cast<int>(y));
         }
         return false;

@@ -13,16 +13,23 @@ int* Kestrane::histogram() {
     if (!image) throw KestraneException("image is NULL");
     int* bins = new int[17]();
     const std::uint64_t count = pixelCount();
-    for (std::uint64_t i = 0; i < count; ++i) {
-        // The bin is the number of significant bits of the low 16 bits.
-        unsigned int v = image[i] & 0xFFFFu;
-        int bits = 0;
-        while (v) {
-            ++bits;
-            v >>= 1;
-        }
-        ++bins[bits];
+    // The bin is the number of significant bits of the low 16 bits.  Four
+    // partial tables keep runs of equal bins from waiting on each other.
+    auto bin = [](unsigned int pixel) {
+        const unsigned int v = pixel & 0xFFFFu;
+        return v ? 32 - __builtin_clz(v) : 0;
+    };
+    std::uint32_t partial[4][17] = {};
+    std::uint64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        ++partial[0][bin(image[i])];
+        ++partial[1][bin(image[i + 1])];
+        ++partial[2][bin(image[i + 2])];
+        ++partial[3][bin(image[i + 3])];
     }
+    for (; i < count; ++i) ++partial[0][bin(image[i])];
+    for (int b = 0; b < 17; ++b)
+        bins[b] = static_cast<int>(partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b]);
     return bins;
 }
 

@@ -193,6 +193,13 @@ TEST(Profile, LineLeavingTheFrame) {
         EXPECT_LE(profile.getLength(), 1);
     }
 
+    // On a frame one column wide a step off the side has the index of the
+    // pixel before it; it still ends the line, however long.
+    auto column = numberedFrame(1, 4);
+    EXPECT_EQ(kt_test::thrownMessage([&] { profile.loadProfile(column.get(), 0, 0, -2147483647 - 1, 2147483647); }),
+              "getPixelAt: Wrong coordinates");
+    EXPECT_EQ(sampledPixels(profile), (std::vector<Pixel>{{0, 0}}));
+
     KT::Kestrane sizeOnly;
     sizeOnly.setWidth(4);
     sizeOnly.setHeight(4);
