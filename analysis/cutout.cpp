@@ -101,7 +101,8 @@ char* Kestrane::getImage(double rate, int upleftX, int upleftY, int boxW, int bo
         f = static_cast<int>(factor);
         outW = static_cast<std::int64_t>(f) * boxW;
         outH = static_cast<std::int64_t>(f) * boxH;
-        if (outW > INT_MAX || outH > INT_MAX || static_cast<std::uint64_t>(outW) * static_cast<std::uint64_t>(outH) > maxOutputPixels)
+        if (outW > INT_MAX || outH > INT_MAX ||
+            static_cast<std::uint64_t>(outW) * static_cast<std::uint64_t>(outH) > maxOutputPixels)
             throw KestraneException("wrong size");
     }
     const int W = static_cast<int>(outW), H = static_cast<int>(outH);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/smv_writer.h"
 #include "memory_frames.h"
 #include "test_support.h"
 
@@ -89,6 +90,24 @@ TEST(FrameArithmetic, RefusalsChangeNothing) {
         }
     EXPECT_EQ(kt_analysis::pixelsOf(*frame), pixels);
     EXPECT_TRUE(frame->isOriginalImg());
+}
+
+TEST(FrameArithmetic, LoadedFramesLoseTheirOriginalFlag) {
+    kt_test::TempDir dir;
+    kt_fixtures::SmvFrame first = kt_fixtures::adscFrame(3, 2);
+    first.pixels = {0, 1, 2, 65535, 7, 9};
+    kt_fixtures::SmvFrame second = kt_fixtures::adscFrame(3, 2);
+    second.pixels = {5, 1, 65535, 65535, 0, 10};
+    kt_fixtures::writeSmv(dir.path("a.img"), first);
+    kt_fixtures::writeSmv(dir.path("b.img"), second);
+    KT::Kestrane a(dir.path("a.img").c_str()), b(dir.path("b.img").c_str());
+    ASSERT_TRUE(a.isOriginalImg());
+    a.sum(&b);
+    EXPECT_EQ(kt_analysis::pixelsOf(a), (std::vector<unsigned int>{5, 2, 65537, 131070, 7, 19}));
+    EXPECT_FALSE(a.isOriginalImg());
+    EXPECT_TRUE(b.isOriginalImg());
+    a.diff(&b);
+    EXPECT_EQ(kt_analysis::pixelsOf(a), (std::vector<unsigned int>{0, 1, 2, 65535, 7, 9}));
 }
 
 }  // namespace
