@@ -1,0 +1,133 @@
+// Frame statistics: histogram of pixel magnitudes, radial means around the
+// frame centre, asymmetry in 18 directions, and the resolution of a ring.
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "frame/Kestrane"
+
+namespace KT {
+
+int* Kestrane::histogram() {
+    if (!image) throw KestraneException("image is NULL");
+    int* bins = new int[17]();
+    const std::uint64_t count = pixelCount();
+    // The bin is the number of significant bits of the low 16 bits.  Four
+    // partial tables keep runs of equal bins from waiting on each other.
+    auto bin = [](unsigned int pixel) {
+        const unsigned int v = pixel & 0xFFFFu;
+        return v ? 32 - __builtin_clz(v) : 0;
+    };
+    std::uint32_t partial[4][17] = {};
+    std::uint64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        ++partial[0][bin(image[i])];
+        ++partial[1][bin(image[i + 1])];
+        ++partial[2][bin(image[i + 2])];
+        ++partial[3][bin(image[i + 3])];
+    }
+    for (; i < count; ++i) ++partial[0][bin(image[i])];
+    for (int b = 0; b < 17; ++b)
+        bins[b] = static_cast<int>(partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b]);
+    return bins;
+}
+
+float* Kestrane::radial() { return radial(16); }
+
+float* Kestrane::radial(int bins) {
+    if (!image) throw KestraneException("image is NULL");
+    if (bins < 0) throw KestraneException("wrong number of bins");
+    const std::size_t n = static_cast<std::size_t>(bins) + 1;
+    std::vector<float> sums(n, 0.0f);
+    std::vector<std::uint64_t> counts(n, 0);
+    float* result = new float[n]();
+
+    if (pixelCount() > 0) {
+        const float ringWidth = static_cast<float>((width * 0.5) / bins);
+        const float perRing = 1 / ringWidth;  // 0 for radial(0): everything is beyond
+        const double cx = width * 0.5, cy = height * 0.5;
+        for (int y = 0; y < height; ++y) {
+            const unsigned int* row = image + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            const double dy2 = (y - cy) * (y - cy);
+            for (int x = 0; x < width; ++x) {
+                const double d = std::sqrt((x - cx) * (x - cx) + dy2);
+                const double ring = d * perRing;
+                const std::size_t k = ring < bins ? static_cast<std::size_t>(ring) : static_cast<std::size_t>(bins);
+                sums[k] += static_cast<float>(row[x] & 0xFFFFu);
+                ++counts[k];
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        result[i] = counts[i] ? sums[i] / static_cast<float>(counts[i]) : 0.0f;
+    return result;
+}
+
+// For each direction the pixels with sin(t) * ry + cos(t) * cx > 0 (offsets
+// from the centre, integer halves) go to B, the others to A.  Along a row the
+// left side is monotonic in cx, so each row splits into two runs whose sums
+// come from the row's prefix sums; the split column is found with the same
+// expression the pixel test uses.
+float* Kestrane::asymmetry() {
+    if (!image) throw KestraneException("image is NULL");
+    const int directions = 18;
+    double cosines[directions], sines[directions];
+    for (int i = 0; i < directions; ++i) {
+        const double theta = i * (std::atan(1.0) * 0.2222222222222222);
+        cosines[i] = std::cos(theta);
+        sines[i] = std::sin(theta);
+    }
+    std::uint64_t sumA[directions] = {}, sumB[directions] = {};
+
+    if (pixelCount() > 0) {
+        std::vector<std::uint64_t> prefix(static_cast<std::size_t>(width) + 1, 0);
+        const int halfW = width / 2, halfH = height / 2;
+        for (int r = 0; r < height; ++r) {
+            const unsigned int* row = image + static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+            for (int c = 0; c < width; ++c) prefix[c + 1] = prefix[c] + row[c];
+            const std::uint64_t total = prefix[width];
+            const int ry = r - halfH;
+            for (int i = 0; i < directions; ++i) {
+                const double along = sines[i] * ry, cosine = cosines[i];
+                auto inB = [&](int c) { return along + cosine * (c - halfW) > 0; };
+                // First column of the second run: binary search on the monotonic test.
+                const bool rising = cosine > 0;
+                int lo = 0, hi = width;
+                while (lo < hi) {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (inB(mid) == rising)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                const std::uint64_t head = prefix[lo], tail = total - head;
+                if (rising) {
+                    sumA[i] += head;
+                    sumB[i] += tail;
+                } else {
+                    sumB[i] += head;
+                    sumA[i] += tail;
+                }
+            }
+        }
+    }
+    float* result = new float[directions];
+    for (int i = 0; i < directions; ++i) {
+        const double a = static_cast<double>(sumA[i]), b = static_cast<double>(sumB[i]);
+        result[i] = static_cast<float>((b - a) / (a + b));
+    }
+    return result;
+}
+
+double Kestrane::resolRingRadius(float resolution) {
+    const double lambda = wavelength, d = distance;
+    return d * std::tan(2 * std::asin(lambda / (2 * static_cast<double>(resolution))));
+}
+
+double Kestrane::resolOnRadius(float radius) {
+    const double theta = std::atan(static_cast<double>(radius) / distance) / 2;
+    return wavelength / (2 * std::sin(theta));
+}
+
+}  // namespace KT
