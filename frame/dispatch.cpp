@@ -68,6 +68,10 @@ void Kestrane::loadImageByFormat() {
     // ---- dispatch: CBF
 
     // ---- dispatch: Bruker
+    if (format == "bruker") {
+        loadBrukerImage();
+        return;
+    }
 
     // ---- dispatch: Oxford
 
@@ -90,6 +94,10 @@ void Kestrane::loadHeaderByFormat() {
     // ---- dispatch: CBF
 
     // ---- dispatch: Bruker
+    if (format == "bruker") {
+        loadBrukerHeader();
+        return;
+    }
 
     // ---- dispatch: Oxford
 
