@@ -34,7 +34,6 @@ ReadResult readFrame(const std::string& path) {
     r.header.assign(header.begin(), header.end());
     if (pixels) {
         r.ok = true;
-        std::vector<char> dummy;
         // The size is the header's rows * columns.
         int rows = std::atoi(r.header.substr(40 * 80 + 8, 72).c_str());
         int cols = std::atoi(r.header.substr(41 * 80 + 8, 72).c_str());
