@@ -72,6 +72,10 @@ void Kestrane::loadImageByFormat() {
     // ---- dispatch: CBF
 
     // ---- dispatch: Bruker
+    if (format == "bruker") {
+        loadBrukerImage();
+        return;
+    }
 
     // ---- dispatch: Oxford
     if (format == "oxford") {
@@ -102,6 +106,10 @@ void Kestrane::loadHeaderByFormat() {
     // ---- dispatch: CBF
 
     // ---- dispatch: Bruker
+    if (format == "bruker") {
+        loadBrukerHeader();
+        return;
+    }
 
     // ---- dispatch: Oxford
     if (format == "oxford") {

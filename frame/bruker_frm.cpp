@@ -1,0 +1,451 @@
+// The Bruker frame-file module: open and check, read the header block and the
+// pixel data, expand the FORMAT 86 and FORMAT 100 overflow tables, apply the
+// LINEAR scale.  Plain functions with status results; messages on stdout.
+#include "frame/bruker_frm.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace KT {
+
+namespace {
+
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+// The value field of header line k (characters 8 to 79), ending early at a NUL.
+std::string lineValue(const char* header, int k) {
+    const char* value = header + k * frmLineBytes + 8;
+    std::size_t length = 0;
+    while (length < frmLineBytes - 8 && value[length] != '\0') ++length;
+    return std::string(value, length);
+}
+
+// Up to max blank-separated integers from the start of text, as "%d %d ..."
+// reads them (values out of range wrap the way the C library stores them).
+int scanIntegers(const std::string& text, long long* values, int max) {
+    const char* at = text.c_str();
+    int count = 0;
+    while (count < max) {
+        char* end = nullptr;
+        long long v = std::strtoll(at, &end, 10);
+        if (end == at) break;
+        values[count++] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
+        at = end;
+    }
+    return count;
+}
+
+int leadingInt(const std::string& text, int fallback) {
+    long long v = 0;
+    return scanIntegers(text, &v, 1) == 1 ? static_cast<int>(v) : fallback;
+}
+
+int scanReals(const std::string& text, double* values, int max) {
+    const char* at = text.c_str();
+    int count = 0;
+    while (count < max) {
+        char* end = nullptr;
+        double v = std::strtod(at, &end);
+        if (end == at) break;
+        values[count++] = v;
+        at = end;
+    }
+    return count;
+}
+
+// Reads up to n bytes, retrying on interruption; *count gets the bytes read.
+int readFully(int handle, void* buffer, std::uint64_t n, std::uint64_t* count) {
+    unsigned char* at = static_cast<unsigned char*>(buffer);
+    std::uint64_t done = 0;
+    while (done < n) {
+        std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1u << 30));
+        ssize_t got = ::read(handle, at + done, chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            *count = done;
+            return errno ? errno : EIO;
+        }
+        if (got == 0) break;
+        done += static_cast<std::uint64_t>(got);
+    }
+    *count = done;
+    return 0;
+}
+
+int toCount(std::uint64_t v) { return v > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(v); }
+
+void replaceLine(char* header, int k, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void replaceLine(char* header, int k, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    frmReplaceLine(header + k * frmLineBytes, text);
+}
+
+bool validPixelBytes(int b) { return b == 1 || b == 2 || b == 4; }
+
+unsigned int readLe(const unsigned char* p, int size) {
+    switch (size) {
+    case 1:
+        return p[0];
+    case 2:
+        return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8;
+    default:
+        return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8 |
+               static_cast<unsigned int>(p[2]) << 16 | static_cast<unsigned int>(p[3]) << 24;
+    }
+}
+
+// Memory of one read: the pixel array and the tables, released on every path.
+struct ReadState {
+    int handle = -1;
+    unsigned int* pixels = nullptr;
+    unsigned char* tables[3] = {nullptr, nullptr, nullptr};
+    ~ReadState() {
+        if (handle >= 0) ::close(handle);
+        delete[] pixels;
+        for (unsigned char* t : tables) delete[] t;
+    }
+};
+
+}  // namespace
+
+int frmDebugLevelFrom(const char* dollarValue, const char* underscoreValue) {
+    const char* text = dollarValue ? dollarValue : underscoreValue;
+    if (!text) return 0;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text) return 0;
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+int frmDebugLevel() {
+    static const int level = frmDebugLevelFrom(std::getenv("SAXI$DBGLEVEL"), std::getenv("SAXI_DBGLEVEL"));
+    return level;
+}
+
+int frmOpen(const char* name, int forWriting, int* formatOut, int* status) {
+    *status = 0;
+    if (!name) {
+        *status = ENOENT;
+        return -1;
+    }
+    if (forWriting) {
+        int handle = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (handle < 0) *status = errno;
+        return handle;
+    }
+    int handle = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (handle < 0) {
+        *status = errno;
+        return -1;
+    }
+    if (frmDebugLevel() > 3) say("\nCheck for BRUKER frame file format\n");
+    char first[88];
+    std::uint64_t got = 0;
+    int error = readFully(handle, first, sizeof first, &got);
+    if (error != 0 || got < sizeof first || std::memcmp(first, "FORMAT :", 8) != 0 ||
+        std::memcmp(first + 80, "VERSION:", 8) != 0) {
+        ::close(handle);
+        *status = -1;
+        return -1;
+    }
+    if (formatOut) *formatOut = leadingInt(std::string(first + 8, 72), 0);
+    if (::lseek(handle, 0, SEEK_SET) != 0) *status = errno ? errno : EIO;
+    return handle;
+}
+
+int frmClose(int handle) { return ::close(handle) == 0 ? 0 : errno; }
+
+int frmReadHeader(int handle, char* header, int* count) {
+    std::uint64_t got = 0;
+    int error = readFully(handle, header, frmHeaderBytes, &got);
+    *count = toCount(got);
+    // The part of a short block that was not read reads as blank lines.
+    if (got < static_cast<std::uint64_t>(frmHeaderBytes))
+        std::memset(header + got, ' ', frmHeaderBytes - static_cast<std::size_t>(got));
+    return error;
+}
+
+int frmReadData(int handle, int n, int size, void* buffer, int* count) {
+    *count = 0;
+    if (n < 0 || size < 0) return EINVAL;
+    std::uint64_t got = 0;
+    int error = readFully(handle, buffer, static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(size), &got);
+    *count = toCount(got);
+    return error;
+}
+
+int frmReadBytes(int handle, int n, void* buffer, int* count) { return frmReadData(handle, n, 1, buffer, count); }
+
+int frmReplaceLine(char* line, const char* text) {
+    std::size_t length = 0;
+    if (text)
+        while (length < frmLineBytes && text[length] != '\0' && text[length] != '\r' && text[length] != '\n')
+            ++length;
+    std::memset(line, ' ', frmLineBytes);
+    if (length) std::memcpy(line, text, length);
+    return 0;
+}
+
+void frmApplyRecords86(const unsigned char* records, std::size_t recordBytes, unsigned int* pixels,
+                       std::size_t pixelCount) {
+    for (std::size_t at = 0; at + 16 <= recordBytes; at += 16) {
+        char valueText[10], indexText[8];
+        std::memcpy(valueText, records + at, 9);
+        valueText[9] = '\0';
+        std::memcpy(indexText, records + at + 9, 7);
+        indexText[7] = '\0';
+        long long value = 0, index = 0;
+        if (scanIntegers(valueText, &value, 1) != 1 || scanIntegers(indexText, &index, 1) != 1) continue;
+        if (index < 0 || static_cast<unsigned long long>(index) >= pixelCount) continue;
+        pixels[index] = static_cast<unsigned int>(static_cast<int>(value));
+    }
+}
+
+void frmExpandTables100(const Frm100Tables& t, unsigned int* pixels, std::size_t pixelCount) {
+    const int underSize = validPixelBytes(t.underflowEntrySize) ? t.underflowEntrySize : 4;
+    const std::size_t under = t.underflowCount > 0 && t.underflow
+                                  ? std::min<std::size_t>(static_cast<std::size_t>(t.underflowCount),
+                                                          t.underflowBytes / static_cast<std::size_t>(underSize))
+                                  : 0;
+    const std::size_t over2 = t.overflow2 ? t.overflow2Bytes / 2 : 0;
+    const std::size_t over4 = t.overflow4 ? t.overflow4Bytes / 4 : 0;
+    const bool addBaseline = t.underflowCount != -1;
+    std::size_t nextUnder = 0, next2 = 0, next4 = 0;
+    for (std::size_t i = 0; i < pixelCount; ++i) {
+        unsigned int v = pixels[i];
+        if (v == 255 && next2 < over2) v = readLe(t.overflow2 + 2 * next2++, 2);
+        if (v == 65535 && next4 < over4) v = readLe(t.overflow4 + 4 * next4++, 4);
+        if (t.underflowCount > 0 && v == 0 && nextUnder < under)
+            v = readLe(t.underflow + underSize * nextUnder++, underSize);
+        else if (addBaseline)
+            v += t.baseline;
+        pixels[i] = v;
+    }
+}
+
+void frmFree(int* pixels) { delete[] reinterpret_cast<unsigned int*>(pixels); }
+
+int* frmRead(const char* name, char* header) {
+    ReadState st;
+    int layoutNumber = 0, status = 0;
+    st.handle = frmOpen(name, 0, &layoutNumber, &status);
+    const int layout = layoutNumber == 86 ? 86 : layoutNumber == 100 ? 100 : 0;
+    if (status == -1) {
+        say("\aFRM2FRM-F-unknown file format (must be Bruker format)\n");
+        return nullptr;
+    }
+    if (status != 0) {
+        if (status == 13) say("ERROR:Access or sharing violation\n");
+        if (status == 2) say("ERROR:File or path not found\n");
+        say("\a\nFRM2FRM-F-in frm open: %d\n", status);
+        return nullptr;
+    }
+    if (layout == 0) {
+        say("\aFRM2FRM-F-unknown Bruker file format (not 86 or 100)\n");
+        return nullptr;
+    }
+    const bool verbose = frmDebugLevel() > 2;
+    if (verbose) say("FRM2FRM-I-opened input frm open\n");
+
+    int count = 0;
+    int error = frmReadHeader(st.handle, header, &count);
+    if (error != 0) {
+        say("\a\nFRM2FRM-F-in frm read: %d\n", error);
+        return nullptr;
+    }
+    if (verbose) say("FRM2FRM-I-read frm header block\n");
+
+    // Sizes from the header, all checked against the file before anything is
+    // allocated: a hostile header cannot ask for more than the file holds.
+    long long pixelFields[2] = {0, 0};
+    scanIntegers(lineValue(header, 39), pixelFields, 2);
+    const int pixelBytes = static_cast<int>(pixelFields[0]);
+    const int rows = leadingInt(lineValue(header, 40), 0);
+    const int cols = leadingInt(lineValue(header, 41), 0);
+    if (!validPixelBytes(pixelBytes)) {
+        say("\a\nFRM2FRM-F-unsupported number of bytes per pixel: %d\n", pixelBytes);
+        return nullptr;
+    }
+    if (rows < 1 || cols < 1) {
+        say("Image dimensions: rows: %d cols: %d", rows, cols);
+        say("\a\nFRM2FRM-F-bad image dimensions\n");
+        return nullptr;
+    }
+    const std::uint64_t n = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
+    const std::uint64_t dataBytes = n * static_cast<std::uint64_t>(pixelBytes);
+
+    long long overflowCounts[3] = {0, 0, 0};
+    int underSize = 1;
+    std::uint64_t tableBytes[3] = {0, 0, 0};
+    if (layout == 86) {
+        scanIntegers(lineValue(header, 20), overflowCounts, 1);
+        if (overflowCounts[0] > 0) tableBytes[0] = 16 * static_cast<std::uint64_t>(overflowCounts[0]);
+    } else {
+        scanIntegers(lineValue(header, 20), overflowCounts, 3);
+        underSize = pixelFields[1] == 0 ? 1 : static_cast<int>(pixelFields[1]);
+        if (overflowCounts[0] > 0 && !validPixelBytes(underSize)) {
+            say("\a\nFRM2FRM-F-unsupported number of bytes per underflow: %d\n", underSize);
+            return nullptr;
+        }
+        tableBytes[0] = overflowCounts[0] > 0 ? frmPaddedTableBytes(overflowCounts[0], underSize) : 0;
+        tableBytes[1] = frmPaddedTableBytes(overflowCounts[1], 2);
+        tableBytes[2] = frmPaddedTableBytes(overflowCounts[2], 4);
+    }
+
+    struct stat info;
+    std::uint64_t fileBytes = UINT64_MAX;
+    if (::fstat(st.handle, &info) == 0 && S_ISREG(info.st_mode)) fileBytes = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t available = fileBytes > static_cast<std::uint64_t>(frmHeaderBytes)
+                                        ? fileBytes - frmHeaderBytes : 0;
+    const std::uint64_t needed = dataBytes + tableBytes[0] + tableBytes[1] + tableBytes[2];
+    const bool tooLarge = n > static_cast<std::uint64_t>(INT_MAX) ||
+                          std::max({tableBytes[0], tableBytes[1], tableBytes[2]}) > static_cast<std::uint64_t>(INT_MAX);
+    if (tooLarge || needed > available) {
+        say("Image dimensions: rows: %d cols: %d", rows, cols);
+        say("\a\nFRM2FRM-F-image data and tables do not fit the file: %llu bytes needed, %llu present\n",
+            static_cast<unsigned long long>(needed), static_cast<unsigned long long>(available));
+        return nullptr;
+    }
+
+    st.pixels = new (std::nothrow) unsigned int[n];
+    if (!st.pixels) {
+        say("Image dimensions: rows: %d cols: %d", rows, cols);
+        say("\a\nFRM2FRM-F-out of memory->too many counts in image\n");
+        return nullptr;
+    }
+
+    error = frmReadData(st.handle, static_cast<int>(n), pixelBytes, st.pixels, &count);
+    if (error != 0) {
+        say("\a\nFRM2FRM-F-in frm read data: %d\n", error);
+        return nullptr;
+    }
+    if (static_cast<std::uint64_t>(count) < dataBytes) {
+        say("\nFRM2FRM-W-possible incomplete read of image data block: %d\n", count);
+        std::memset(reinterpret_cast<unsigned char*>(st.pixels) + count, 0,
+                    static_cast<std::size_t>(dataBytes) - static_cast<std::size_t>(count));
+    }
+    if (verbose) say("FRM2FRM-I-read image data block\n");
+
+    // Tables.
+    static const char* const tableNames[3] = {"underflow", "over1flow", "over2flow"};
+    static const char* const memoryNames[3] = {"underflows", "over1flows", "over2flows"};
+    for (int t = 0; t < 3; ++t) {
+        if (layout == 86 && t > 0) break;
+        if (tableBytes[t] == 0) {
+            if (layout == 86 && verbose) say("FRM2FRM-I-read overflow table block\n");
+            continue;
+        }
+        st.tables[t] = new (std::nothrow) unsigned char[tableBytes[t]];
+        if (!st.tables[t]) {
+            say("\a\nFRM2FRM-F-out of memory->too many %s\n", layout == 86 ? "overflows" : memoryNames[t]);
+            return nullptr;
+        }
+        error = frmReadData(st.handle, static_cast<int>(tableBytes[t]), 1, st.tables[t], &count);
+        if (error == 0 && static_cast<std::uint64_t>(count) < tableBytes[t]) {
+            // Short table: treat the missing entries as absent.
+            tableBytes[t] = static_cast<std::uint64_t>(count);
+        }
+        if (error != 0) {
+            say("\a\nFRM2FRM-F-in frm read %s table: %d\n", layout == 86 ? "overflow" : tableNames[t], error);
+            return nullptr;
+        }
+        if (verbose) say("FRM2FRM-I-read %s table block\n", layout == 86 ? "overflow" : tableNames[t]);
+    }
+
+    // Widening in place, from the last element down.
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(st.pixels);
+    if (pixelBytes == 1) {
+        for (std::uint64_t i = n; i-- > 0;) st.pixels[i] = bytes[i];
+    } else if (pixelBytes == 2) {
+        for (std::uint64_t i = n; i-- > 0;)
+            st.pixels[i] = static_cast<unsigned int>(bytes[2 * i]) | static_cast<unsigned int>(bytes[2 * i + 1]) << 8;
+    }
+    if (pixelBytes != 4) {
+        if (layout == 100)
+            replaceLine(header, 39, "NPIXELB:%-35ld%-35ld ", 4L, 0L);
+        else
+            replaceLine(header, 39, "NPIXELB:%10d", 4);
+    }
+
+    // Table expansion.
+    if (layout == 86) {
+        frmApplyRecords86(st.tables[0], static_cast<std::size_t>(tableBytes[0]), st.pixels, static_cast<std::size_t>(n));
+    } else {
+        Frm100Tables tables;
+        tables.underflowCount = static_cast<int>(overflowCounts[0]);
+        tables.underflowEntrySize = underSize;
+        tables.underflow = st.tables[0];
+        tables.underflowBytes = static_cast<std::size_t>(tableBytes[0]);
+        tables.overflow2 = st.tables[1];
+        tables.overflow2Bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
+            tableBytes[1], overflowCounts[1] > 0 ? 2 * static_cast<std::uint64_t>(overflowCounts[1]) : 0));
+        tables.overflow4 = st.tables[2];
+        tables.overflow4Bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
+            tableBytes[2], overflowCounts[2] > 0 ? 4 * static_cast<std::uint64_t>(overflowCounts[2]) : 0));
+        if (leadingInt(lineValue(header, 1), 0) > 8) {
+            long long exposure[3] = {0, 0, 0};
+            if (scanIntegers(lineValue(header, 79), exposure, 3) == 3)
+                tables.baseline = static_cast<unsigned int>(static_cast<int>(exposure[2]));
+        }
+        frmExpandTables100(tables, st.pixels, static_cast<std::size_t>(n));
+    }
+
+    // Linear scale.
+    double linear[2] = {1.0, 0.0};
+    if (scanReals(lineValue(header, 58), linear, 2) != 2) {
+        linear[0] = 1.0;
+        linear[1] = 0.0;
+    }
+    if (linear[0] != 1.0 || linear[1] != 0.0) {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            double v = static_cast<double>(static_cast<int>(st.pixels[i])) * linear[0] + linear[1] + 0.5;
+            int scaled;
+            if (!(v > static_cast<double>(INT_MIN) - 1.0))  // also NaN
+                scaled = v != v ? 0 : INT_MIN;
+            else if (v >= static_cast<double>(INT_MAX) + 1.0)
+                scaled = INT_MAX;
+            else
+                scaled = static_cast<int>(v);
+            st.pixels[i] = static_cast<unsigned int>(scaled);
+        }
+        if (layout == 100)
+            replaceLine(header, 58, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
+        else
+            replaceLine(header, 58, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
+    }
+
+    const int handle = st.handle;
+    st.handle = -1;
+    if (frmClose(handle) != 0) return nullptr;
+    unsigned int* result = st.pixels;
+    st.pixels = nullptr;
+    return reinterpret_cast<int*>(result);
+}
+
+}  // namespace KT

@@ -1,0 +1,417 @@
+// Header conversion, binning, trimming, truncation and reorientation of
+// Bruker frames in memory.
+#include "legacy/bruker_frm_convert.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "frame/bruker_frm.h"
+
+namespace KT {
+
+namespace {
+
+void replaceLine(char* header, int k, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void replaceLine(char* header, int k, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    frmReplaceLine(header + k * frmLineBytes, text);
+}
+
+char* line(char* header, int k) { return header + k * frmLineBytes; }
+
+std::string fieldText(const char* field, std::size_t width) {
+    std::size_t length = 0;
+    while (length < width && field[length] != '\0') ++length;
+    return std::string(field, length);
+}
+
+int leadingInt(char* header, int k) {
+    std::string text = fieldText(line(header, k) + 8, 72);
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str()) return 0;
+    return static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
+}
+
+// Writes text into a 72-character field, blank-filled, without a terminator.
+void putField(char* field, const std::string& text) {
+    std::memset(field, ' ', 72);
+    std::memcpy(field, text.data(), text.size() < 72 ? text.size() : 72);
+}
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// The column layouts of FORMAT 100: widths of the values for 1 to 6 values.
+const std::vector<int>& columns100(int n) {
+    static const std::vector<int> layouts[7] = {
+        {}, {71}, {35, 35}, {23, 23, 23}, {17, 17, 17, 17}, {13, 13, 13, 13, 15}, {11, 11, 11, 11, 11, 11},
+    };
+    return layouts[n];
+}
+
+// FORMAT 86 real layout of n values: "%14.7f" each, or with five values and a
+// fifth above 99999.9 the fifth as " %13f".  Empty when a value would touch
+// its neighbour or the field would pass 72 characters.
+std::string reals86(const float* v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        std::string piece = (i == 4 && n == 5 && v[4] > 99999.9f) ? printed(" %13f", static_cast<double>(v[i]))
+                                                                 : printed("%14.7f", static_cast<double>(v[i]));
+        if (i > 0 && piece[0] != ' ') return std::string();
+        out += piece;
+    }
+    return out.size() <= 72 ? out : std::string();
+}
+
+// The values separated by single blanks, with the nine significant digits
+// that give back the same float; seven when that would pass 72 characters.
+std::string compactReals(const float* v, int n) {
+    std::string out;
+    for (const char* format : {"%.9g", "%.7g"}) {
+        out.clear();
+        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printed(format, static_cast<double>(v[i]));
+        if (out.size() <= 72) break;
+    }
+    return out;
+}
+
+int scanFieldReals(const std::string& text, float* values, int max) {
+    const char* at = text.c_str();
+    int count = 0;
+    while (count < max) {
+        char* end = nullptr;
+        float v = std::strtof(at, &end);
+        if (end == at) break;
+        values[count++] = v;
+        at = end;
+    }
+    return count;
+}
+
+// CENTER and MAXXY in the FORMAT 86 layout: x in characters 8-21, y from 22.
+bool readXY(char* header, int k, float* x, float* y) {
+    std::string xText = fieldText(line(header, k) + 8, 14), yText = fieldText(line(header, k) + 22, 58);
+    char* end = nullptr;
+    *x = std::strtof(xText.c_str(), &end);
+    if (end == xText.c_str()) return false;
+    *y = std::strtof(yText.c_str(), &end);
+    return end != yText.c_str();
+}
+
+void writeXY(char* header, int k, const char* key, float x, float y) {
+    float v[2] = {x, y};
+    std::string text = reals86(v, 2);
+    if (text.empty()) text = " " + compactReals(v, 2);
+    frmReplaceLine(line(header, k), (std::string(key) + text).c_str());
+}
+
+// Applies f to the (x, y) of CENTER (line 54) and MAXXY (line 64); a line
+// without two numbers is left as it is.
+template <class F>
+void moveCoordinates(char* header, F f) {
+    static const int lines[2] = {54, 64};
+    static const char* const keys[2] = {"CENTER :", "MAXXY  :"};
+    for (int i = 0; i < 2; ++i) {
+        float x = 0, y = 0;
+        if (!readXY(header, lines[i], &x, &y)) continue;
+        f(x, y);
+        writeXY(header, lines[i], keys[i], x, y);
+    }
+}
+
+// The eight OCTMASK integers: six 12-character columns on line 74, two on 75.
+void readOctmask(char* header, int v[8]) {
+    for (int i = 0; i < 8; ++i) {
+        const char* column = line(header, i < 6 ? 74 : 75) + 8 + 12 * (i < 6 ? i : i - 6);
+        std::string text = fieldText(column, 12);
+        v[i] = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    }
+}
+
+void writeOctmask(char* header, const int v[8]) {
+    replaceLine(header, 74, "OCTMASK:%12d%12d%12d%12d%12d%12d", v[0], v[1], v[2], v[3], v[4], v[5]);
+    replaceLine(header, 75, "OCTMASK:%12d%12d", v[6], v[7]);
+}
+
+void halveOctmask(char* header) {
+    int v[8];
+    readOctmask(header, v);
+    for (int& x : v) x /= 2;
+    writeOctmask(header, v);
+}
+
+bool sizes(char* header, int* rows, int* cols) {
+    *rows = leadingInt(header, 40);
+    *cols = leadingInt(header, 41);
+    return *rows >= 1 && *cols >= 1;
+}
+
+}  // namespace
+
+char* upperCaseCopy(const char* text) {
+    std::size_t length = text ? std::strlen(text) : 0;
+    char* copy = new char[length + 1];
+    for (std::size_t i = 0; i < length; ++i)
+        copy[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    copy[length] = '\0';
+    return copy;
+}
+
+void frmReformatIntegers(char* field, int toFormat100) {
+    const std::string text = fieldText(field, 72);
+    int v[6];
+    int n = 0;
+    const char* at = text.c_str();
+    while (n < 6) {
+        char* end = nullptr;
+        long long x = std::strtoll(at, &end, 10);
+        if (end == at) break;
+        v[n++] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(x)));
+        at = end;
+    }
+    if (n == 0) return;
+    std::string out;
+    bool fits = true;
+    if (toFormat100) {
+        const std::vector<int>& widths = columns100(n);
+        for (int i = 0; i < n; ++i) {
+            std::string piece = printed("%-*d", widths[i], v[i]);
+            fits = fits && static_cast<int>(piece.size()) <= widths[i];
+            out += piece + " ";
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            std::string piece = n == 1 ? printed("%10d", v[i]) : printed("%12d", v[i]);
+            fits = fits && (i == 0 || piece[0] == ' ');
+            out += piece;
+        }
+    }
+    if (!fits || out.size() > 72) {
+        out.clear();
+        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printed("%d", v[i]);
+    }
+    putField(field, out);
+}
+
+void frmReformatReals(char* field, int toFormat100) {
+    const std::string text = fieldText(field, 72);
+    float v[5];
+    const int n = scanFieldReals(text, v, 5);
+    if (n == 0) return;
+    std::string out;
+    if (toFormat100) {
+        const std::vector<int>& widths = columns100(n);
+        bool fits = true;
+        for (int i = 0; i < n; ++i) {
+            std::string piece = printed("%-*f", widths[i], static_cast<double>(v[i]));
+            fits = fits && static_cast<int>(piece.size()) <= widths[i];
+            out += piece + " ";
+        }
+        if (!fits) out = compactReals(v, n);
+    } else {
+        out = reals86(v, n);
+        if (out.empty()) out = compactReals(v, n);
+    }
+    putField(field, out);
+}
+
+int frmConvertHeader(char* header, int toFormat100) {
+    if (toFormat100)
+        replaceLine(header, 0, "FORMAT :%-72ld", 100L);
+    else
+        replaceLine(header, 0, "FORMAT :%10d", 86);
+    static const int integers[] = {1, 2, 9, 10, 19, 20, 21, 22, 23, 24, 30, 31, 35, 36, 38, 39, 40, 41, 42, 43, 52};
+    static const int reals[] = {27, 28, 29, 32, 33, 34, 37, 45, 46, 48, 49, 50, 51, 53, 54, 55, 58, 59, 60};
+    for (int k : integers) frmReformatIntegers(line(header, k) + 8, toFormat100);
+    for (int k : reals) frmReformatReals(line(header, k) + 8, toFormat100);
+
+    static const char* const linearLines[2] = {"CORRECT:LINEAR", "WARPFIL:LINEAR"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string value = fieldText(line(header, 61 + i) + 8, 72);
+        char* upper = upperCaseCopy(value.c_str());
+        const bool linear = std::strstr(upper, "\\LINEAR") != nullptr;
+        delete[] upper;
+        bool blank = true;
+        for (std::size_t c = 0; c < value.size() && c < 16; ++c) blank = blank && value[c] == ' ';
+        if (linear || blank) frmReplaceLine(line(header, 61 + i), linearLines[i]);
+    }
+    frmReformatReals(line(header, 63) + 8, toFormat100);
+
+    static const int keyedIntegers[] = {65, 72, 74, 75, 79};
+    static const int keyedReals[] = {64, 66, 67, 68, 70, 76, 77, 80, 87, 88, 89, 90, 91, 92, 93};
+    for (int k : keyedIntegers)
+        if (line(header, k)[7] == ':') frmReformatIntegers(line(header, k) + 8, toFormat100);
+    for (int k : keyedReals)
+        if (line(header, k)[7] == ':') frmReformatReals(line(header, k) + 8, toFormat100);
+    return 0;
+}
+
+int frmUpdateFilter2(char* header, int newVersion) {
+    const int version = leadingInt(header, 1);
+    if (version < newVersion && version <= 10 && newVersion > 10)
+        replaceLine(header, 93, "FILTER2:%-35lf %-35lf", -1.0, -1.0);
+    return 0;
+}
+
+int frmBin2x2(char* header, int* pixels) {
+    int rows = 0, cols = 0;
+    // Refused: 512 columns, and sizes that are not even (the last row or
+    // column would have no partner).
+    if (!sizes(header, &rows, &cols) || cols == 512 || rows % 2 != 0 || cols % 2 != 0) return 1;
+    const std::size_t outCols = static_cast<std::size_t>(cols) / 2, outRows = static_cast<std::size_t>(rows) / 2;
+    const std::size_t c = static_cast<std::size_t>(cols);
+    // Output index j * C/2 + k never exceeds its first input 2j * C + 2k, so
+    // the array can be overwritten in place in increasing order.
+    for (std::size_t j = 0; j < outRows; ++j)
+        for (std::size_t k = 0; k < outCols; ++k) {
+            const std::size_t a = 2 * j * c + 2 * k;
+            std::uint32_t sum = static_cast<std::uint32_t>(pixels[a]) + static_cast<std::uint32_t>(pixels[a + 1]) +
+                                static_cast<std::uint32_t>(pixels[a + c]) + static_cast<std::uint32_t>(pixels[a + c + 1]);
+            pixels[j * outCols + k] = static_cast<int>(sum);
+        }
+    replaceLine(header, 40, "NROWS  :%10d", rows / 2);
+    replaceLine(header, 41, "NCOLS  :%10d", cols / 2);
+    moveCoordinates(header, [](float& x, float& y) {
+        x = (x + 0.5f) * 0.5f - 0.5f;
+        y = (y + 0.5f) * 0.5f - 0.5f;
+    });
+    frmReplaceLine(line(header, 73), "BITMASK:$NULL");
+    halveOctmask(header);
+    return 0;
+}
+
+int frmTrim(char* header, int* pixels) {
+    int rows = 0, cols = 0;
+    if (!sizes(header, &rows, &cols) || (rows == 512 && cols == 512)) return 1;
+    const int side = (rows < cols ? rows : cols) / 512 * 512;
+    if (side == 0) return 1;  // smaller than 512: nothing to keep
+    const int left = (cols - side) / 2, top = (rows - side) / 2;
+    const int right = cols - left - side, bottom = rows - top - side;
+    std::printf("Trimming image: Left: %d  Right: %d  Top: %d  Bottom: %d\n", left, right, top, bottom);
+    std::fflush(stdout);
+    const std::size_t s = static_cast<std::size_t>(side), c = static_cast<std::size_t>(cols);
+    for (std::size_t j = 0; j < s; ++j)
+        for (std::size_t k = 0; k < s; ++k)
+            pixels[j * s + k] = pixels[(j + static_cast<std::size_t>(top)) * c + k + static_cast<std::size_t>(left)];
+    if (frmDebugLevel() > 1) {
+        std::printf("Trimming image: Done\n");
+        std::fflush(stdout);
+    }
+    replaceLine(header, 40, "NROWS  :%10d", side);
+    replaceLine(header, 41, "NCOLS  :%10d", side);
+    const float dx = static_cast<float>(left), dy = static_cast<float>(bottom);
+    moveCoordinates(header, [&](float& x, float& y) {
+        x -= dx;
+        y -= dy;
+    });
+    frmReplaceLine(line(header, 73), "BITMASK:$NULL");
+    return 0;
+}
+
+int frmTruncate(char* header, int* pixels) {
+    int rows = 0, cols = 0;
+    if (!sizes(header, &rows, &cols) || (rows == 512 && cols == 512)) return 1;
+    const int t = (rows < cols ? rows : cols) / 512 * 256;
+    if (t == 0) return 1;  // smaller than 512
+    std::printf("Truncating image: Left: %d  Right: %d  Top: %d  Bottom: %d\n", 0, t, 0, t);
+    std::fflush(stdout);
+    const std::size_t ts = static_cast<std::size_t>(t), c = static_cast<std::size_t>(cols);
+    for (std::size_t j = 0; j < ts; ++j)
+        for (std::size_t k = 0; k < ts; ++k) pixels[j * ts + k] = pixels[j * c + k];
+    if (frmDebugLevel() > 1) {
+        std::printf("Truncating image: Done\n");
+        std::fflush(stdout);
+    }
+    replaceLine(header, 40, "NROWS  :%10d", rows / 2);
+    replaceLine(header, 41, "NCOLS  :%10d", cols / 2);
+    moveCoordinates(header, [](float& x, float& y) {
+        x *= 0.5f;
+        y *= 0.5f;
+    });
+    frmReplaceLine(line(header, 73), "BITMASK:$NULL");
+    halveOctmask(header);
+    return 0;
+}
+
+int frmReorient(int code, char* header, int* pixels) {
+    if (code == 1) {
+        std::printf("FRM2FRM-I-Already in requested orientation.\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    if (code < 1 || code > 8) {
+        std::printf("FRM2FRM-F-Bad orientation request.\n");
+        std::fflush(stdout);
+        return -1;
+    }
+    int rows = 0, cols = 0;
+    if (!sizes(header, &rows, &cols)) return -1;
+    if (code >= 5 && rows != cols) {
+        // Rows and columns change places, but NROWS and NCOLS stay: only a
+        // square frame can be turned this way.
+        std::printf("FRM2FRM-F-Orientation %d needs a square frame.\n", code);
+        std::fflush(stdout);
+        return -1;
+    }
+    const std::size_t r = static_cast<std::size_t>(rows), c = static_cast<std::size_t>(cols);
+    int* work = new (std::nothrow) int[r * c];
+    if (!work) return -1;
+    std::memcpy(work, pixels, r * c * sizeof(int));
+    const std::size_t X = c - 1, Y = r - 1;
+    for (std::size_t j = 0; j < r; ++j)
+        for (std::size_t k = 0; k < c; ++k) {
+            std::size_t from = 0;
+            switch (code) {
+            case 2: from = (Y - j) * c + k; break;
+            case 3: from = j * c + (X - k); break;
+            case 4: from = (Y - j) * c + (X - k); break;
+            case 5: from = k * c + j; break;
+            case 6: from = (Y - k) * c + j; break;
+            case 7: from = k * c + (X - j); break;
+            default: from = (Y - k) * c + (X - j); break;
+            }
+            pixels[j * c + k] = work[from];
+        }
+    delete[] work;
+
+    const float fx = static_cast<float>(X), fy = static_cast<float>(Y);
+    moveCoordinates(header, [&](float& x, float& y) {
+        const float ox = x, oy = y;
+        switch (code) {
+        case 2: y = fy - oy; break;
+        case 3: x = fx - ox; break;
+        case 4: x = fx - ox, y = fy - oy; break;
+        case 5: x = fy - oy, y = fx - ox; break;
+        case 6: x = oy, y = fy - ox; break;
+        case 7: x = fx - oy, y = ox; break;
+        default: x = oy, y = ox; break;
+        }
+    });
+    frmReplaceLine(line(header, 73), "BITMASK:$NULL");
+    int oct[8];
+    readOctmask(header, oct);
+    writeOctmask(header, oct);
+    return 0;
+}
+
+}  // namespace KT

@@ -1,0 +1,420 @@
+// Bruker frame output in the FORMAT 86 and FORMAT 100 layouts.
+#include "legacy/bruker_frm_write.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "frame/bruker_frm.h"
+
+namespace KT {
+
+namespace {
+
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+void replaceLine(char* header, int k, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void replaceLine(char* header, int k, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    frmReplaceLine(header + k * frmLineBytes, text);
+}
+
+// The value field of line k as a terminated string (ends early at a NUL).
+std::string lineValue(const char* header, int k) {
+    const char* value = header + k * frmLineBytes + 8;
+    std::size_t length = 0;
+    while (length < frmLineBytes - 8 && value[length] != '\0') ++length;
+    return std::string(value, length);
+}
+
+// Up to max blank-separated integers, 32-bit as "%d" stores them.
+int scanIntegers(const std::string& text, int* values, int max) {
+    const char* at = text.c_str();
+    int count = 0;
+    while (count < max) {
+        char* end = nullptr;
+        long long v = std::strtoll(at, &end, 10);
+        if (end == at) break;
+        values[count++] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
+        at = end;
+    }
+    return count;
+}
+
+int leadingInt(const char* header, int k, int fallback) {
+    int v = fallback;
+    scanIntegers(lineValue(header, k), &v, 1);
+    return v;
+}
+
+int writeFully(int handle, const void* data, std::uint64_t n, int* count) {
+    const unsigned char* at = static_cast<const unsigned char*>(data);
+    std::uint64_t done = 0;
+    int error = 0;
+    while (done < n) {
+        std::size_t chunk = static_cast<std::size_t>(n - done < (1u << 30) ? n - done : (1u << 30));
+        ssize_t put = ::write(handle, at + done, chunk);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            error = errno ? errno : EIO;
+            break;
+        }
+        if (put == 0) break;
+        done += static_cast<std::uint64_t>(put);
+    }
+    *count = done > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(done);
+    return error;
+}
+
+// rows * columns from the header; 0 when the sizes are not usable.
+std::uint64_t pixelCountOf(const char* header) {
+    int rows = leadingInt(header, 40, 0), cols = leadingInt(header, 41, 0);
+    if (rows < 1 || cols < 1) return 0;
+    std::uint64_t n = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
+    return n > static_cast<std::uint64_t>(INT_MAX) ? 0 : n;
+}
+
+bool refuseSize(const char* header, std::uint64_t* n) {
+    *n = pixelCountOf(header);
+    if (*n != 0) return false;
+    say("\a\nFRM2FRM-F-bad image dimensions: rows: %d cols: %d\n", leadingInt(header, 40, 0),
+        leadingInt(header, 41, 0));
+    return true;
+}
+
+struct Block {
+    const void* data;
+    std::uint64_t bytes;
+    bool byteWrite;          // frmWriteBytes (FORMAT 86 table) or frmWriteData
+    const char* errorText;   // "\a\nFRM2FRM-F-out frm write ...: %d\n" stem
+    const char* doneText;
+};
+
+// The output and clean-up steps common to both writers.
+int writeFrame(const char* name, const char* header, const std::vector<Block>& blocks) {
+    const int level = frmDebugLevel();
+    ::unlink(name);
+    int layout = 0, status = 0;
+    int handle = frmOpen(name, 1, &layout, &status);
+    bool failed = false;
+    if (status != 0 || handle < 0) {
+        if (status == 13) say("ERROR:Access or sharing violation\n");
+        if (status == 2) say("ERROR:File or path not found\n");
+        say("\a\nFRM2FRM-F-out frm open: %d\n", status);
+        failed = true;
+    }
+    if (!failed && level > 2) say("FRM2FRM-I-opened output frm open\n");
+
+    auto report = [&](int error, const char* what) {
+        if (error == 28) say("ERROR:Not enough space on device\n");
+        say("\a\nFRM2FRM-F-out frm write%s: %d\n", what, error);
+        failed = true;
+    };
+    int count = 0;
+    if (!failed) {
+        int error = frmWriteHeader(handle, header, &count);
+        if (error != 0)
+            report(error, "");
+        else if (level > 2)
+            say("FRM2FRM-I-wrote frm header block\n");
+    }
+    for (const Block& b : blocks) {
+        if (failed) break;
+        int error = b.byteWrite ? frmWriteBytes(handle, static_cast<int>(b.bytes), b.data, &count)
+                                : writeFully(handle, b.data, b.bytes, &count);
+        if (error != 0)
+            report(error, b.errorText);
+        else if (level > 2)
+            say("%s", b.doneText);
+    }
+    if (handle >= 0) {
+        int error = frmClose(handle);
+        if (error != 0 && !failed) {
+            say("\a\nFRM2FRM-F-out frm close: %d\n", error);
+            failed = true;
+        }
+    }
+    if (failed) {
+        if (level == 0) ::unlink(name);
+        return 1;
+    }
+    if (level > 2) say("FRM2FRM-I-closed output frm file\n");
+    return 0;
+}
+
+// A FORMAT 86 record holds the value in 9 characters and the index in 7.
+bool recordFits(std::int64_t value, std::uint64_t index) {
+    return value >= -99999999 && value <= 999999999 && index <= 9999999;
+}
+
+std::uint64_t pad16(std::uint64_t bytes) { return (bytes + 15) / 16 * 16; }
+
+void storeLe(unsigned char* at, std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace
+
+int frmWriteHeader(int handle, const char* header, int* count) {
+    return writeFully(handle, header, frmHeaderBytes, count);
+}
+
+int frmWriteData(int handle, int n, int size, const void* data, int* count) {
+    *count = 0;
+    if (n < 0 || size < 0) return EINVAL;
+    return writeFully(handle, data, static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(size), count);
+}
+
+int frmWriteBytes(int handle, int n, const void* data, int* count) { return frmWriteData(handle, n, 1, data, count); }
+
+int frmWrite(const char* name, char* header, int* pixels) {
+    const std::uint64_t n = pixelCountOf(header);
+    std::int64_t total = 0;
+    for (std::uint64_t i = 0; i < n; ++i) total += pixels[i];
+
+    const int layout = leadingInt(header, 0, 0);
+    const std::string counts = lineValue(header, 19);
+    char text[160];
+    if (layout < 100) {
+        // Five fields of 12 characters; the line keeps as many as it held.
+        int v[5] = {0, 0, 0, 0, 0};
+        int found = std::sscanf(counts.c_str(), "%12d%12d%12d%12d%12d", &v[0], &v[1], &v[2], &v[3], &v[4]);
+        if (found < 1) found = 1;
+        int length = std::snprintf(text, sizeof text, "NCOUNTS:%12lld", static_cast<long long>(total));
+        for (int i = 1; i < found && length < static_cast<int>(sizeof text); ++i)
+            length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "%12d", v[i]);
+    } else {
+        long long first = 0, second = 0;
+        if (std::sscanf(counts.c_str(), "%35lld %35lld ", &first, &second) < 2) second = 0;
+        std::snprintf(text, sizeof text, "NCOUNTS:%-35lld %-35lld", static_cast<long long>(total), second);
+    }
+    frmReplaceLine(header + 19 * frmLineBytes, text);
+
+    if (layout == 100) return frmWrite100(name, header, pixels);
+    if (layout == 86) return frmWrite86(name, header, pixels);
+    return 1;
+}
+
+int frmWrite86(const char* name, char* header, int* pixels) {
+    replaceLine(header, 0, "FORMAT :%10d", 86);
+    std::uint64_t n = 0;
+    if (refuseSize(header, &n)) return 1;
+
+    // Overflow counts; a layout whose records would not fit the 16-character
+    // form (values of more than nine digits, indices of more than seven) is
+    // passed over for the next wider one.
+    std::uint64_t c8 = 0, c16 = 0;
+    bool fits8 = true, fits16 = true;
+    int largest = INT_MIN;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const int v = pixels[i];
+        if (v > largest) largest = v;
+        if (v > 255) {
+            ++c8;
+            fits8 = fits8 && recordFits(v, i);
+        }
+        if (v > 65535) {
+            ++c16;
+            fits16 = fits16 && recordFits(v, i);
+        }
+    }
+    const std::uint64_t limit = std::getenv("SAXI$512MAXOVF") ? 512 : 4096;
+
+    int pixelBytes = 4;
+    std::uint64_t overflows = 0;
+    if (c8 < limit && fits8) {
+        pixelBytes = 1;
+        overflows = c8;
+    } else if (c16 < limit && fits16) {
+        pixelBytes = 2;
+        overflows = c16;
+    }
+
+    std::vector<unsigned char> table;
+    unsigned char* packed = reinterpret_cast<unsigned char*>(pixels);
+    if (pixelBytes < 4) {
+        std::uint64_t tableBytes = (overflows * 16 + 511) / 512 * 512;
+        if (tableBytes < 512) tableBytes = 512;
+        try {
+            table.assign(static_cast<std::size_t>(tableBytes), 0);
+        } catch (const std::bad_alloc&) {
+            say("\a\nFRM2FRM-F-out of memory->too many overflows\n");
+            if (frmDebugLevel() == 0) ::unlink(name);
+            return 1;
+        }
+        const int threshold = pixelBytes == 1 ? 255 : 65535;
+        std::uint64_t slot = 0;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            int v = pixels[i];
+            if (v > threshold) {
+                char record[32];
+                std::snprintf(record, sizeof record, "%9d%7d", v, static_cast<int>(i));
+                std::memcpy(&table[16 * slot++], record, 16);
+                v = threshold;
+            }
+            storeLe(packed + i * static_cast<std::uint64_t>(pixelBytes), static_cast<std::uint32_t>(v), pixelBytes);
+        }
+        replaceLine(header, 20, "NOVERFL:%10d", static_cast<int>(overflows));
+        replaceLine(header, 39, "NPIXELB:%10d", pixelBytes);
+    } else {
+        replaceLine(header, 20, "NOVERFL:%10d", 0);
+        replaceLine(header, 39, "NPIXELB:%10d", 4);
+        int exposure[3] = {0, 0, 0};
+        const bool baseline = scanIntegers(lineValue(header, 79), exposure, 3) == 3 && exposure[2] > 0;
+        if (leadingInt(header, 1, 0) > 8 && baseline && largest > 65535 && largest < 0x80000) {
+            int shift = 1;
+            while ((largest >> shift) > 65535) ++shift;
+            for (std::uint64_t i = 0; i < n; ++i)
+                storeLe(packed + 2 * i, static_cast<std::uint32_t>(pixels[i] >> shift), 2);
+            replaceLine(header, 58, "LINEAR :%14.7f%14.7f", static_cast<double>(1 << shift), 0.0);
+            replaceLine(header, 39, "NPIXELB:%10d", 2);
+            pixelBytes = 2;
+        }
+    }
+
+    std::vector<Block> blocks;
+    blocks.push_back({pixels, n * static_cast<std::uint64_t>(pixelBytes), false, " data",
+                      "FRM2FRM-I-wrote image data block\n"});
+    blocks.push_back({table.data(), table.size(), true, " overflow table", "FRM2FRM-I-wrote overflow table block\n"});
+    return writeFrame(name, header, blocks);
+}
+
+int frmWrite100(const char* name, char* header, int* pixels) {
+    replaceLine(header, 0, "FORMAT :%-72ld", 100L);
+    std::uint64_t n = 0;
+    if (refuseSize(header, &n)) return 1;
+
+    // The baseline: third value of line 79 (missing: 0).  The reader adds it
+    // back only for version 9 and later, and a negative one cannot be
+    // encoded, so those frames are written without a baseline.
+    int exposure[3] = {0, 0, 0};
+    std::int64_t b = scanIntegers(lineValue(header, 79), exposure, 3) == 3 ? exposure[2] : 0;
+    if (b < 0 || leadingInt(header, 1, 0) <= 8) b = 0;
+    const int entrySize = b >= 65354 ? 4 : b >= 256 ? 2 : b >= 1 ? 1 : 0;
+
+    std::uint64_t u = 0, o1 = 0, o2 = 0, o1b = 0, o2b = 0, negative = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::int64_t v = pixels[i];
+        if (v <= b) ++u;
+        if (v >= 255) ++o1;
+        if (v >= 65535) ++o2;
+        if (v - b >= 255) ++o1b;
+        if (v - b >= 65535) ++o2b;
+        if (v < 0) ++negative;
+    }
+    if (b == 0) u = 0;
+
+    const std::uint64_t size[5] = {
+        4 * n,
+        n + pad16(2 * o1) + pad16(4 * o2),
+        2 * n + pad16(4 * o2),
+        n + pad16(u * static_cast<std::uint64_t>(entrySize)) + pad16(2 * o1b) + pad16(4 * o2b),
+        2 * n + pad16(u * static_cast<std::uint64_t>(entrySize)) + pad16(4 * o2b),
+    };
+    // A negative value survives only as a 4-byte pixel or a 4-byte underflow
+    // entry: in a narrow pixel it would read back as a large value, or as a
+    // flag (255, 65535) taking another pixel's table entry.
+    const bool keepNegatives = negative > 0;
+    int choice = 0;
+    for (int c = 1; c < 5; ++c) {
+        if (keepNegatives && (c < 3 || b == 0 || entrySize != 4)) continue;
+        if (size[c] < size[choice]) choice = c;
+    }
+
+    static const int pixelBytesOf[5] = {4, 1, 2, 1, 2};
+    const int pixelBytes = pixelBytesOf[choice];
+    const bool withBaseline = choice >= 3;
+    long long counts[3];
+    switch (choice) {
+    case 0: counts[0] = -1, counts[1] = 0, counts[2] = 0; break;
+    case 1: counts[0] = -1, counts[1] = static_cast<long long>(o1), counts[2] = static_cast<long long>(o2); break;
+    case 2: counts[0] = -1, counts[1] = 0, counts[2] = static_cast<long long>(o2); break;
+    case 3: counts[0] = static_cast<long long>(u), counts[1] = static_cast<long long>(o1b), counts[2] = static_cast<long long>(o2b); break;
+    default: counts[0] = static_cast<long long>(u), counts[1] = 0, counts[2] = static_cast<long long>(o2b); break;
+    }
+    replaceLine(header, 20, "NOVERFL:%-23lld %-23lld %-23lld ", counts[0], counts[1], counts[2]);
+    replaceLine(header, 39, "NPIXELB:%-35ld %-35ld ", static_cast<long>(pixelBytes), static_cast<long>(entrySize));
+
+    std::vector<unsigned char> under, over2, over4;
+    try {
+        if (counts[0] > 0) under.assign(static_cast<std::size_t>(pad16(static_cast<std::uint64_t>(counts[0]) * entrySize)), 0);
+    } catch (const std::bad_alloc&) {
+        say("\a\nFRM2FRM-F-out of memory->too many underflows\n");
+        if (frmDebugLevel() == 0) ::unlink(name);
+        return 1;
+    }
+    try {
+        if (counts[1] > 0) over2.assign(static_cast<std::size_t>(pad16(2 * static_cast<std::uint64_t>(counts[1]))), 0);
+    } catch (const std::bad_alloc&) {
+        say("\a\nFRM2FRM-F-out of memory->too many 2-byte overflows\n");
+        if (frmDebugLevel() == 0) ::unlink(name);
+        return 1;
+    }
+    try {
+        if (counts[2] > 0) over4.assign(static_cast<std::size_t>(pad16(4 * static_cast<std::uint64_t>(counts[2]))), 0);
+    } catch (const std::bad_alloc&) {
+        say("\a\nFRM2FRM-F-out of memory->too many 4-byte overflows\n");
+        if (frmDebugLevel() == 0) ::unlink(name);
+        return 1;
+    }
+
+    unsigned char* packed = reinterpret_cast<unsigned char*>(pixels);
+    std::size_t nextUnder = 0, next2 = 0, next4 = 0;
+    const std::size_t maxUnder = entrySize > 0 ? under.size() / static_cast<std::size_t>(entrySize) : 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        std::int64_t v = pixels[i];
+        if (withBaseline) {
+            if (v > b) {
+                v -= b;
+            } else {
+                if (nextUnder < maxUnder)
+                    storeLe(&under[entrySize * nextUnder++], static_cast<std::uint32_t>(v), entrySize);
+                v = 0;
+            }
+        }
+        if (!over4.empty() && v >= 65535) {
+            if (4 * (next4 + 1) <= over4.size()) storeLe(&over4[4 * next4++], static_cast<std::uint32_t>(v), 4);
+            v = 65535;
+        }
+        if (!over2.empty() && v >= 255) {
+            if (2 * (next2 + 1) <= over2.size()) storeLe(&over2[2 * next2++], static_cast<std::uint32_t>(v), 2);
+            v = 255;
+        }
+        if (pixelBytes < 4) storeLe(packed + i * static_cast<std::uint64_t>(pixelBytes), static_cast<std::uint32_t>(v), pixelBytes);
+    }
+
+    std::vector<Block> blocks;
+    blocks.push_back({pixels, n * static_cast<std::uint64_t>(pixelBytes), false, " data",
+                      "FRM2FRM-I-wrote image data block\n"});
+    if (!under.empty())
+        blocks.push_back({under.data(), under.size(), false, " underflow table", "FRM2FRM-I-wrote underflow table block\n"});
+    if (!over2.empty())
+        blocks.push_back({over2.data(), over2.size(), false, " 2-byte overflow table",
+                          "FRM2FRM-I-wrote 2-byte overflow table block\n"});
+    if (!over4.empty())
+        blocks.push_back({over4.data(), over4.size(), false, " 4-byte overflow table",
+                          "FRM2FRM-I-wrote 4-byte overflow table block\n"});
+    return writeFrame(name, header, blocks);
+}
+
+}  // namespace KT
