@@ -29,7 +29,7 @@ int latticeSpacing(Kestrane* frame, int x1, int y1, int x2, int y2) {
     const float d0 = u[0][0] - u[1][0], d1 = u[0][1] - u[1][1], d2 = u[0][2] - u[1][2];
     const float spacing = frame->getWavelength() / std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
     // Pixels in one direction, or a frame without geometry: no finite spacing.
-    if (!(spacing > INT_MIN && spacing < INT_MAX)) return 0;
+    if (!(spacing >= -2147483648.0f && spacing < 2147483648.0f)) return 0;
     return static_cast<int>(spacing);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/bruker_writer.h"
 #include "tests/fixtures/oxford_writer.h"
 #include "tests/fixtures/raxis_writer.h"
 #include "tests/fixtures/smv_writer.h"
@@ -36,6 +37,16 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> frameSeeds() {
     seeds.emplace_back("oxford", kt_fixtures::oxfordBytes(oxford));
     oxford.compression = "NO";
     seeds.emplace_back("oxford-raw", kt_fixtures::oxfordBytes(oxford));
+    kt_fixtures::BrukerFrame bruker86 = kt_fixtures::brukerFrame(86, 6, 8, 1);
+    bruker86.stored[5] = 255;
+    bruker86.records = {{300, 5}};
+    seeds.emplace_back("bruker86", kt_fixtures::brukerBytes(bruker86));
+    kt_fixtures::BrukerFrame bruker100 = kt_fixtures::brukerFrame(100, 6, 8, 1);
+    bruker100.stored[3] = 255;
+    bruker100.overflow2 = {1064};
+    bruker100.underflowCount = 1;
+    bruker100.underflow = {3};
+    seeds.emplace_back("bruker100", kt_fixtures::brukerBytes(bruker100));
     // ---- seeds: further formats
     return seeds;
 }
@@ -66,6 +77,13 @@ int main(int argc, char** argv) {
         for (std::int32_t v : f.overflow32)
             for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>((v >> (8 * b)) & 0xFF));
         writeSeed(root / "fuzz_oxford_differences", "frame", bytes);
+    }
+    {
+        // fuzz_bruker_tables: a mode byte, the pixel count, then table bytes.
+        std::vector<unsigned char> records = {0, 6, '0', '0', '0', '0', '0', '0', '3', '0', '0', '0', '0', '0', '0', '0', '0', '5'};
+        writeSeed(root / "fuzz_bruker_tables", "records86", records);
+        std::vector<unsigned char> tables = {1, 6, 1, 1, 4, 4, 3, 0, 0, 0, 0x28, 0x04, 0, 0, 0x10, 0x27, 0, 0};
+        writeSeed(root / "fuzz_bruker_tables", "tables100", tables);
     }
     // ---- seeds: decoder targets
     return 0;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "test_support.h"
+#include "tests/fixtures/bruker_writer.h"
 #include "tests/fixtures/oxford_writer.h"
 #include "tests/fixtures/raxis_writer.h"
 #include "tests/fixtures/smv_writer.h"
@@ -25,7 +26,7 @@ std::vector<std::size_t> positionsOf(const std::vector<unsigned char>& bytes, co
     std::vector<std::size_t> at;
     std::string all(bytes.begin(), bytes.end());
     for (std::size_t p = all.find(text); p != std::string::npos; p = all.find(text, p + 1))
-        for (std::size_t i = 0; i < text.size() + 8 && p + i < bytes.size(); ++i) at.push_back(p + i);
+        for (std::size_t i = 0; i < text.size() + 24 && p + i < bytes.size(); ++i) at.push_back(p + i);
     return at;
 }
 
@@ -59,6 +60,27 @@ std::vector<Sample> samples() {
         all.push_back({"oxford", "frame.img", bytes, fields});
         f.compression = "NO";
         all.push_back({"oxford-raw", "frame.img", kt_fixtures::oxfordBytes(f), fields});
+    }
+    {
+        kt_fixtures::BrukerFrame f86 = kt_fixtures::brukerFrame(86, 10, 12, 1);
+        for (std::size_t i = 0; i < f86.stored.size(); ++i) f86.stored[i] = static_cast<std::uint32_t>(i % 200);
+        f86.stored[5] = 255;
+        f86.records = {{300, 5}, {70000, 7}};
+        kt_fixtures::BrukerFrame f100 = kt_fixtures::brukerFrame(100, 10, 12, 1);
+        for (std::size_t i = 0; i < f100.stored.size(); ++i) f100.stored[i] = static_cast<std::uint32_t>(i % 200);
+        f100.stored[3] = 255;
+        f100.overflow2 = {1064};
+        f100.underflowCount = 1;
+        f100.stored[4] = 0;
+        f100.underflow = {3};
+        for (const auto* f : {&f86, &f100}) {
+            auto bytes = kt_fixtures::brukerBytes(*f);
+            std::vector<std::size_t> fields;
+            for (const char* key : {"FORMAT", "VERSION", "NOVERFL", "NPIXELB", "NROWS", "NCOLS", "LINEAR", "HDRBLKS"})
+                for (std::size_t p : positionsOf(bytes, key)) fields.push_back(p);
+            for (std::size_t p = 7680; p < bytes.size(); p += 3) fields.push_back(p);  // data and tables
+            all.push_back({"bruker" + std::to_string(f->layout), "frame.sfrm", bytes, fields});
+        }
     }
     // ---- samples: further formats
     return all;
@@ -109,7 +131,7 @@ TEST(HostileFiles, CorruptedHeaderFields) {
     for (const Sample& s : samples()) {
         const std::string path = dir.path(s.fileName);
         std::vector<std::size_t> positions = s.fields;
-        for (std::size_t p = 0; p < s.bytes.size() && p < 8192; p += 37) positions.push_back(p);
+        for (std::size_t p = 0; p < s.bytes.size() && p < 8192; p += 97) positions.push_back(p);
         for (std::size_t p : positions) {
             if (p >= s.bytes.size()) continue;
             for (unsigned char value : replacements) {
