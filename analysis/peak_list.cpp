@@ -101,8 +101,8 @@ void PeakList::find(Kestrane* frame, int maxPeaks, float intensityThreshold) {
     } catch (const std::bad_alloc&) {
         throw KestraneException("error allocating temporary spot storage");
     }
-    const int n = dps_peaksearch(pixels, nx, ny, static_cast<int>(room), intensityThreshold, kMergeDistance,
-                                 spots.data());
+    const int n =
+        dps_peaksearch(pixels, nx, ny, static_cast<int>(room), intensityThreshold, kMergeDistance, spots.data());
 
     const float pixelX = frame->getPixelX(), pixelY = frame->getPixelY();
     const float beamX = frame->getBeamX(), beamY = frame->getBeamY();

@@ -15,11 +15,11 @@ namespace KT {
 
 namespace {
 
-const int kSaturation = 55000;      // a pixel at or above this (as int32) is saturated
-const int kMaxSaturated = 4;        // saturated pixels tolerated in the score box
-const int kMargin = 6;              // spots this close to the frame edge are dropped
-const std::size_t kBlock = 1024;    // the candidate buffer grows in whole blocks
-const float kMarked = -9999.0f;     // position and score of a merged-away record
+const int kSaturation = 55000;    // a pixel at or above this (as int32) is saturated
+const int kMaxSaturated = 4;      // saturated pixels tolerated in the score box
+const int kMargin = 6;            // spots this close to the frame edge are dropped
+const std::size_t kBlock = 1024;  // the candidate buffer grows in whole blocks
+const float kMarked = -9999.0f;   // position and score of a merged-away record
 
 // 25/24 one unit in the last place low (bit pattern 0x3FF0AAAAAAAAAAAA):
 // scales the sum of the 24 border pixels of a full box to its 25 inner ones.
@@ -45,24 +45,40 @@ int truncClamped(double v) {
 // One centroid pass over the window around (cx, cy), clipped to the frame.
 // Weights are the pixels as signed 32-bit values, summed exactly in 64 bits.
 // Returns false (and leaves x, y) when the weights sum to zero.
-bool centroidPass(const unsigned* image, int nx, int ny, int cx, int cy, int halfW, int halfH, double* x,
-                  double* y) {
+bool centroidPass(const unsigned* image, int nx, int ny, int cx, int cy, int halfW, int halfH, double* x, double* y) {
     const std::int64_t c0 = std::max<std::int64_t>(std::int64_t(cx) - halfW, 0);
     const std::int64_t c1 = std::min<std::int64_t>(std::int64_t(cx) + halfW, nx - 1);
     const std::int64_t r0 = std::max<std::int64_t>(std::int64_t(cy) - halfH, 0);
     const std::int64_t r1 = std::min<std::int64_t>(std::int64_t(cy) + halfH, ny - 1);
-    std::int64_t sum = 0, sumX = 0, sumY = 0;  // sums of w, w * (col - cx), w * (row - cy)
-    for (std::int64_t row = r0; row <= r1; ++row) {
-        const unsigned* line = image + row * std::int64_t(nx);
-        std::int64_t rowSum = 0, rowX = 0;
-        for (std::int64_t col = c0; col <= c1; ++col) {
-            const std::int64_t w = asSigned(line[col]);
-            rowSum += w;
-            rowX += w * (col - cx);
+    std::int64_t sum = 0, sumX = 0,
+                 sumY = 0;  // sums of w, w * (col - cx), w * (row - cy)
+    if (halfW == 3 && halfH == 3 && c1 - c0 == 6 && r1 - r0 == 6) {
+        // The search's own 7 x 7 window, inside the frame.
+        const unsigned* line = image + r0 * std::int64_t(nx) + c0;
+        for (int dy = -3; dy <= 3; ++dy, line += nx) {
+            std::int64_t rowSum = 0, rowX = 0;
+            for (int dx = -3; dx <= 3; ++dx) {
+                const std::int64_t w = asSigned(line[dx + 3]);
+                rowSum += w;
+                rowX += w * dx;
+            }
+            sum += rowSum;
+            sumX += rowX;
+            sumY += rowSum * dy;
         }
-        sum += rowSum;
-        sumX += rowX;
-        sumY += rowSum * (row - cy);
+    } else {
+        for (std::int64_t row = r0; row <= r1; ++row) {
+            const unsigned* line = image + row * std::int64_t(nx);
+            std::int64_t rowSum = 0, rowX = 0;
+            for (std::int64_t col = c0; col <= c1; ++col) {
+                const std::int64_t w = asSigned(line[col]);
+                rowSum += w;
+                rowX += w * (col - cx);
+            }
+            sum += rowSum;
+            sumX += rowX;
+            sumY += rowSum * (row - cy);
+        }
     }
     if (sum == 0) return false;
     const double s = static_cast<double>(sum);
@@ -83,16 +99,32 @@ bool scoreSpot(const unsigned* image, int nx, int ny, int xr, int yr, float* snr
     // always has, without the undefined behaviour of signed overflow.
     std::uint32_t border = 0, inner = 0;
     int sat = 0;
-    for (std::int64_t row = r0; row <= r1; ++row) {
-        const unsigned* line = image + row * std::int64_t(nx);
-        const bool edgeRow = row == r0 || row == r1;
-        for (std::int64_t col = c0; col <= c1; ++col) {
-            const unsigned v = line[col];
-            if (asSigned(v) >= kSaturation) ++sat;
-            if (edgeRow || col == c0 || col == c1)
-                border += v;
-            else
-                inner += v;
+    if (c1 - c0 == 6 && r1 - r0 == 6) {
+        // The whole box inside the frame: 49 pixels, the inner 5 x 5 of them.
+        std::uint32_t all = 0;
+        for (std::int64_t row = r0; row <= r1; ++row) {
+            const unsigned* line = image + row * std::int64_t(nx) + c0;
+            std::uint32_t rowSum = 0;
+            for (int col = 0; col < 7; ++col) {
+                rowSum += line[col];
+                sat += asSigned(line[col]) >= kSaturation;
+            }
+            all += rowSum;
+            if (row != r0 && row != r1) inner += line[1] + line[2] + line[3] + line[4] + line[5];
+        }
+        border = all - inner;
+    } else {
+        for (std::int64_t row = r0; row <= r1; ++row) {
+            const unsigned* line = image + row * std::int64_t(nx);
+            const bool edgeRow = row == r0 || row == r1;
+            for (std::int64_t col = c0; col <= c1; ++col) {
+                const unsigned v = line[col];
+                if (asSigned(v) >= kSaturation) ++sat;
+                if (edgeRow || col == c0 || col == c1)
+                    border += v;
+                else
+                    inner += v;
+            }
         }
     }
     *saturated = sat;
@@ -163,6 +195,46 @@ void mergeClose(std::vector<dps_spot>& spots, int minDist) {
         if (marked[i]) spots[i] = {kMarked, kMarked, kMarked};
 }
 
+// A pixel at least as large as its four direct neighbours.
+inline bool localMaximum(const unsigned* at, std::int64_t stride) {
+    const unsigned a = *at;
+    return a >= at[-1] && a >= at[1] && a >= at[-stride] && a >= at[stride];
+}
+
+// Moves the candidate at (k, i) to the brightest local maximum of the 7 x 7
+// block around it: visiting rows, then columns, a local maximum at least as
+// large (as int32) as the best so far takes over, so ties go to the pixel
+// visited last.  That pixel is the last one visited among the local maxima
+// of the largest value; when the largest value of the block belongs to a
+// local maximum it is found from the end without the step-by-step visit.
+void refine(const unsigned* image, std::int64_t stride, int k, int i, int* c, int* r) {
+    const unsigned* block = image + std::int64_t(i - 3) * stride + (k - 3);
+    int largest = asSigned(block[0]);
+    for (int rr = 0; rr < 7; ++rr)
+        for (int cc = 0; cc < 7; ++cc) largest = std::max(largest, asSigned(block[rr * stride + cc]));
+    for (int rr = 6; rr >= 0; --rr)
+        for (int cc = 6; cc >= 0; --cc) {
+            const unsigned* at = block + rr * stride + cc;
+            if (asSigned(*at) == largest && localMaximum(at, stride)) {
+                *c = k - 3 + cc;
+                *r = i - 3 + rr;
+                return;
+            }
+        }
+    // The largest value lies only on pixels with a larger neighbour outside
+    // the block: the visit itself.
+    int best = asSigned(image[std::int64_t(i) * stride + k]);
+    for (int rr = 0; rr < 7; ++rr)
+        for (int cc = 0; cc < 7; ++cc) {
+            const unsigned* at = block + rr * stride + cc;
+            if (asSigned(*at) >= best && localMaximum(at, stride)) {
+                best = asSigned(*at);
+                *c = k - 3 + cc;
+                *r = i - 3 + rr;
+            }
+        }
+}
+
 void reportMemory(const char* text, int count, bool withCount) {
     if (withCount)
         std::fprintf(stderr, text, count);
@@ -173,8 +245,8 @@ void reportMemory(const char* text, int count, bool withCount) {
 
 }  // namespace
 
-void dps_centroid(const unsigned* image, int nx, int ny, int column, int row, double* x, double* y,
-                  int windowWidth, int windowHeight) {
+void dps_centroid(const unsigned* image, int nx, int ny, int column, int row, double* x, double* y, int windowWidth,
+                  int windowHeight) {
     const int halfW = windowWidth / 2, halfH = windowHeight / 2;
     double cx = column, cy = row;
     if (!image || nx <= 0 || ny <= 0 || !centroidPass(image, nx, ny, column, row, halfW, halfH, &cx, &cy)) {
@@ -182,7 +254,8 @@ void dps_centroid(const unsigned* image, int nx, int ny, int column, int row, do
         *y = row;
         return;
     }
-    const double rx = std::round(cx), ry = std::round(cy);  // halves away from zero
+    const double rx = std::round(cx),
+                 ry = std::round(cy);  // halves away from zero
     if (rx == column && ry == row) {
         *x = cx;
         *y = cy;
@@ -214,8 +287,7 @@ int dps_compare_snr(const void* a, const void* b) {
     return 0;
 }
 
-int dps_peaksearch(const unsigned* image, int nx, int ny, int maxSpots, float threshold, int minDist,
-                   dps_spot* out) {
+int dps_peaksearch(const unsigned* image, int nx, int ny, int maxSpots, float threshold, int minDist, dps_spot* out) {
     const float t = threshold > 0 ? threshold : 1.0f;
 
     std::vector<dps_spot> spots;
@@ -233,27 +305,18 @@ int dps_peaksearch(const unsigned* image, int nx, int ny, int maxSpots, float th
         const unsigned* mid = image + std::int64_t(i) * stride;
         const unsigned* down = image + std::int64_t(i + 3) * stride;
         for (int k = 6; k < nx - 6; k += 3) {
+            // Most grid points fail here; the maximum of the eight avoids a
+            // branch per neighbour.
             const unsigned P = mid[k];
-            if (!(P > mid[k - 3] && P > mid[k + 3] && P > up[k] && P > down[k] && P > up[k - 3] &&
-                  P > up[k + 3] && P > down[k - 3] && P > down[k + 3]))
-                continue;
+            const unsigned around =
+                std::max(std::max(std::max(mid[k - 3], mid[k + 3]), std::max(up[k], down[k])),
+                         std::max(std::max(up[k - 3], up[k + 3]), std::max(down[k - 3], down[k + 3])));
+            if (P <= around) continue;
 
             // Move to the brightest local maximum of the 7 x 7 block; ties go
             // to the pixel visited last.
-            unsigned M = P;
             int c = k, r = i;
-            for (int rr = i - 3; rr <= i + 3; ++rr) {
-                const unsigned* line = image + std::int64_t(rr) * stride;
-                for (int cc = k - 3; cc <= k + 3; ++cc) {
-                    const unsigned A = line[cc];
-                    if (asSigned(A) >= asSigned(M) && A >= line[cc - 1] && A >= line[cc + 1] &&
-                        A >= line[cc - stride] && A >= line[cc + stride]) {
-                        M = A;
-                        c = cc;
-                        r = rr;
-                    }
-                }
-            }
+            refine(image, stride, k, i, &c, &r);
 
             double x, y;
             dps_centroid(image, nx, ny, c, r, &x, &y, 7, 7);

@@ -20,13 +20,12 @@ struct dps_spot {
 // error).  threshold <= 0 means 1.0; minDist <= 0 disables merging.  The
 // candidate buffer lives only within the call, so searches on different
 // threads do not disturb each other.
-int dps_peaksearch(const unsigned* image, int nx, int ny, int maxSpots, float threshold, int minDist,
-                   dps_spot* out);
+int dps_peaksearch(const unsigned* image, int nx, int ny, int maxSpots, float threshold, int minDist, dps_spot* out);
 
 // Intensity-weighted centroid of the window around (column, row): one pass,
 // and a second one around the rounded result when that moved.
-void dps_centroid(const unsigned* image, int nx, int ny, int column, int row, double* x, double* y,
-                  int windowWidth, int windowHeight);
+void dps_centroid(const unsigned* image, int nx, int ny, int column, int row, double* x, double* y, int windowWidth,
+                  int windowHeight);
 
 // 1 when a spot at (column, row) lies in the 6-pixel margin of the frame or
 // has more than one zero pixel in the 11 x 11 box around it, else 0.

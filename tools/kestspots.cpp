@@ -64,8 +64,7 @@ void peakReport(const char* filename, float threshold) {
     std::printf("\nDone!\n %d peaks found\n\n", list->length());
     for (int i = 1; i <= list->length(); ++i) {
         const Peak* peak = list->get(i - 1);
-        std::printf("Peak %d = x:%f  y:%f  phi:%f  intensity:%f\n", i, peak->x, peak->y, peak->phi,
-                    peak->intensity);
+        std::printf("Peak %d = x:%f  y:%f  phi:%f  intensity:%f\n", i, peak->x, peak->y, peak->phi, peak->intensity);
     }
 }
 

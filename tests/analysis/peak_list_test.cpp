@@ -181,8 +181,8 @@ TEST(PeakList, FindAppendsAndConstructorStartsAfresh) {
 }
 
 TEST(PeakList, FindRefusesBadArguments) {
-    KT::Kestrane empty;         // no size, no pixels
-    KT::Kestrane sizeOnly;      // a size but no pixels
+    KT::Kestrane empty;     // no size, no pixels
+    KT::Kestrane sizeOnly;  // a size but no pixels
     sizeOnly.setWidth(50);
     sizeOnly.setHeight(50);
     KT::Kestrane flat;
@@ -219,8 +219,8 @@ TEST(PeakList, ReciprocalVectors) {
         list.add(peak);
         list.reciprocal(c.distance, c.wavelength);
         const float* p = list.get(0)->p;
-        const double scale = 1 / (std::sqrt(double(c.x) * c.x + double(c.y) * c.y + double(c.distance) * c.distance) *
-                                  c.wavelength);
+        const double scale =
+            1 / (std::sqrt(double(c.x) * c.x + double(c.y) * c.y + double(c.distance) * c.distance) * c.wavelength);
         const double a = -c.phi * M_PI / 180, X = c.x * scale, Z = c.distance * scale;
         EXPECT_NEAR(p[0], std::sin(a) * Z + std::cos(a) * X, 1e-6) << c.phi;
         EXPECT_NEAR(p[1], c.y * scale, 1e-6) << c.phi;

@@ -111,9 +111,8 @@ TEST(PeakSearch, CloseSpotsMergeIntoTheStronger) {
         int minDist;
         std::vector<float> survivorsX;
     } cases[] = {
-        {10100, 5100, 7, {30}},
-        {5100, 10100, 7, {36}},
-        {10100, 10100, 7, {36}},  // equal scores: the one found later stays
+        {10100, 5100, 7, {30}},     {5100, 10100, 7, {36}},
+        {10100, 10100, 7, {36}},     // equal scores: the one found later stays
         {10100, 5100, 6, {30, 36}},  // the distance test is strict
         {10100, 5100, 0, {30, 36}},  // no merging
     };
@@ -260,7 +259,8 @@ TEST(RejectEdge, MarginAndZeroPixels) {
     struct Case {
         int c, r, expected;
     } cases[] = {{5, 15, 1}, {6, 15, 0}, {33, 15, 0}, {34, 15, 1}, {20, 5, 1}, {20, 6, 0}, {20, 23, 0}, {20, 24, 1}};
-    for (const Case& c : cases) EXPECT_EQ(KT::dps_reject_edge(p.v.data(), 40, 30, c.c, c.r), c.expected) << c.c << "," << c.r;
+    for (const Case& c : cases)
+        EXPECT_EQ(KT::dps_reject_edge(p.v.data(), 40, 30, c.c, c.r), c.expected) << c.c << "," << c.r;
     p.at(15, 10) = 0;
     EXPECT_EQ(KT::dps_reject_edge(p.v.data(), 40, 30, 20, 15), 0);
     p.at(25, 20) = 0;

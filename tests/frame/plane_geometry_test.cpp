@@ -28,10 +28,10 @@ TEST(FitCircle, PointsCloserThanOneOnAnAxisAreRefused) {
     struct Case {
         float x0, y0, x1, y1, x2, y2;
     } cases[] = {
-        {0, 0, 0.5f, 10, 20, 30},  // x0 and x1
+        {0, 0, 0.5f, 10, 20, 30},   // x0 and x1
         {0, 0, 10, 10, 10.9f, 30},  // x1 and x2
         {0, 0, 10, 10, 0.99f, 30},  // x2 and x0
-        {0, 0, 10, 0.5f, 20, 30},  // y values
+        {0, 0, 10, 0.5f, 20, 30},   // y values
         {0, 5, 10, 20, 20, 5.25f},
     };
     for (const Case& c : cases) {
@@ -58,9 +58,9 @@ TEST(InsideTriangle, EdgesAndVertices) {
         bool inside;
         const char* what;
     } cases[] = {
-        {2, 2, true, "interior"},     {5, 0, false, "on AB"},      {0, 5, false, "on AC"},
-        {5, 5, true, "on BC"},        {0, 0, false, "vertex A"},   {10, 0, false, "vertex B"},
-        {0, 10, false, "vertex C"},   {6, 5, false, "beyond BC"},  {-1, 2, false, "left of AC"},
+        {2, 2, true, "interior"},   {5, 0, false, "on AB"},     {0, 5, false, "on AC"},
+        {5, 5, true, "on BC"},      {0, 0, false, "vertex A"},  {10, 0, false, "vertex B"},
+        {0, 10, false, "vertex C"}, {6, 5, false, "beyond BC"}, {-1, 2, false, "left of AC"},
         {9, 1, true, "near B"},
     };
     for (const Case& c : cases) EXPECT_EQ(KT::isInsideTriangle(triangle, c.x, c.y), c.inside) << c.what;
@@ -75,7 +75,8 @@ TEST(InsideQuad, SplitAlongTheFirstDiagonal) {
     struct Case {
         int x, y;
         bool inside;
-    } cases[] = {{5, 2, true}, {2, 5, true}, {5, 5, false}, {8, 8, false}, {11, 5, false}, {5, 10, true}, {10, 5, true}};
+    } cases[] = {{5, 2, true},   {2, 5, true},  {5, 5, false}, {8, 8, false},
+                 {11, 5, false}, {5, 10, true}, {10, 5, true}};
     for (const Case& c : cases) EXPECT_EQ(KT::isInsideQuad(square, c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 

@@ -22,8 +22,8 @@ struct Outcome {
 // Runs the built program in the directory with the given argument words
 // (none of which needs quoting) and collects its standard output.
 Outcome kestspots(const kt_test::TempDir& dir, const std::string& args) {
-    const std::string command = "cd '" + dir.str() + "' && '" KESTRANE_TOOLS_DIR "/kestspots' " + args +
-                                " > out.txt 2> err.txt";
+    const std::string command =
+        "cd '" + dir.str() + "' && '" KESTRANE_TOOLS_DIR "/kestspots' " + args + " > out.txt 2> err.txt";
     const int raw = std::system(command.c_str());
     const auto bytes = kt_test::readFile(dir.path("out.txt"));
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000, std::string(bytes.begin(), bytes.end())};
@@ -85,12 +85,8 @@ TEST_F(Kestspots, PeakReports) {
         const char* args;
         float threshold;
     } cases[] = {
-        {"spots.img", 2.0f},
-        {"-th -1 spots.img", 2.0f},
-        {"-th 3.5 spots.img extra words", 3.5f},
-        {"-th 90 spots.img", 90.0f},
-        {"-th 0 spots.img", 1.0f},
-        {"-th none spots.img", 1.0f},
+        {"spots.img", 2.0f},         {"-th -1 spots.img", 2.0f}, {"-th 3.5 spots.img extra words", 3.5f},
+        {"-th 90 spots.img", 90.0f}, {"-th 0 spots.img", 1.0f},  {"-th none spots.img", 1.0f},
     };
     for (const Case& c : cases) {
         Outcome run = kestspots(dir, c.args);
