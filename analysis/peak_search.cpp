@@ -268,7 +268,9 @@ void dps_centroid(const unsigned* image, int nx, int ny, int column, int row, do
 }
 
 int dps_reject_edge(const unsigned* image, int nx, int ny, int column, int row) {
-    if (column < kMargin || column >= nx - kMargin || row < kMargin || row >= ny - kMargin) return 1;
+    if (column < kMargin || column >= std::int64_t(nx) - kMargin || row < kMargin ||
+        row >= std::int64_t(ny) - kMargin)
+        return 1;
     if (!image) return 1;
     int zeros = 0;
     for (int r = row - 5; r <= row + 5; ++r) {
@@ -297,7 +299,7 @@ int dps_peaksearch(const unsigned* image, int nx, int ny, int maxSpots, float th
         reportMemory("error: not enough memory for dps_peaksearch.\n", 0, false);
         return 0;
     }
-    if (!image) return 0;
+    if (!image || !out || nx <= 12 || ny <= 12) return 0;  // nowhere to look or to write
 
     const std::int64_t stride = nx;
     for (int i = 6; i < ny - 6; i += 3) {

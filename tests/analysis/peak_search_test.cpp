@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -44,7 +45,7 @@ TEST(PeakSearch, LonePixelGivesOneSpotWithItsExactScore) {
 }
 
 TEST(PeakSearch, FramesWithoutGridPointsGiveNothing) {
-    for (auto size : {std::pair<int, int>{12, 12}, {12, 100}, {100, 12}, {0, 0}, {-5, 40}}) {
+    for (auto size : {std::pair<int, int>{12, 12}, {12, 100}, {100, 12}, {0, 0}, {-5, 40}, {INT_MIN, 100}}) {
         Pixels p(std::max(size.first, 0), std::max(size.second, 0), 100);
         if (!p.v.empty()) p.at(6, 6) = 10100;
         std::vector<dps_spot> out(4);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "frame/Kestrane"
@@ -68,6 +69,12 @@ TEST(InsideTriangle, EdgesAndVertices) {
     int flat[6] = {0, 0, 5, 5, 10, 10};
     for (auto pt : {std::pair<int, int>{5, 5}, {3, 3}, {1, 2}})
         EXPECT_FALSE(KT::isInsideTriangle(flat, pt.first, pt.second)) << "degenerate triangle";
+}
+
+TEST(InsideTriangle, ExtremeCoordinatesWrapInsteadOfOverflowing) {
+    int huge[6] = {INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MIN, INT_MAX};
+    KT::isInsideTriangle(huge, INT_MAX, INT_MAX);  // any answer, but no overflow
+    KT::isInsideTriangle(huge, 0, 0);
 }
 
 TEST(InsideQuad, SplitAlongTheFirstDiagonal) {
