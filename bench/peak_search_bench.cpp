@@ -66,15 +66,21 @@ void PeakSearch(benchmark::State& state) {
     perPixel(state);
 }
 
-BENCHMARK(SumPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(PeakSearch)->Unit(benchmark::kMillisecond);
+// Five repetitions each; the ratio takes the fastest of each, which is the
+// least disturbed by other work on the machine.
+BENCHMARK(SumPass)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(PeakSearch)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the real time per iteration of every run for the ratio.
+// Keeps the fastest real time per iteration of every benchmark for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) {
+                const std::string name = run.run_name.function_name;
+                const double t = run.GetAdjustedRealTime();
+                if (!seconds.count(name) || t < seconds[name]) seconds[name] = t;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
