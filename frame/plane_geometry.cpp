@@ -21,12 +21,14 @@ int fitCircle(float x0, float y0, float x1, float y1, float x2, float y2, float*
 }
 
 bool isInsideTriangle(int* triangle, int pointX, int pointY) {
+    // Differences and dot products are formed in 32 bits (wrapping like the
+    // C integers they always were, without signed overflow), then the dot
+    // products are taken as doubles.
+    auto minus = [](int a, int b) { return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b)); };
     const int ax = triangle[0], ay = triangle[1];
-    const int gx = triangle[4] - ax, gy = triangle[5] - ay;  // C - A
-    const int hx = triangle[2] - ax, hy = triangle[3] - ay;  // B - A
-    const int qx = pointX - ax, qy = pointY - ay;           // P - A
-    // The dot products are formed in 32 bits (wrapping like the C integers
-    // they always were), then taken as doubles.
+    const int gx = minus(triangle[4], ax), gy = minus(triangle[5], ay);  // C - A
+    const int hx = minus(triangle[2], ax), hy = minus(triangle[3], ay);  // B - A
+    const int qx = minus(pointX, ax), qy = minus(pointY, ay);            // P - A
     auto dot = [](int ux, int uy, int vx, int vy) {
         unsigned sum = static_cast<unsigned>(ux) * static_cast<unsigned>(vx) +
                        static_cast<unsigned>(uy) * static_cast<unsigned>(vy);
