@@ -1,5 +1,5 @@
-// JPEG output: the grey mapping of scaling.cpp, then libjpeg's baseline
-// compressor with its stdio destination.  libjpeg reports fatal errors
+// JPEG output: the grey mapping of scaling.cpp, inverted, fed row by row to
+// libjpeg's baseline compressor with its stdio destination.  libjpeg reports fatal errors
 // through the error manager's error_exit hook; ours jumps back to the
 // function that started the compression, which then reports the failure as
 // a KestraneException instead of letting libjpeg end the process.
@@ -43,10 +43,12 @@ void jumpOnError(j_common_ptr info) {
     std::longjmp(errors->jump, 1);
 }
 
-// Compresses height rows of width grey bytes into out.  Returns false after
-// a libjpeg error, whose text is then in job->errors.text.  Nothing in this
-// function has a destructor, so the jump back from libjpeg skips none.
-bool compressGrey(Compression* job, std::FILE* out, unsigned char* pixels, int width, int height, int quality) {
+// Compresses the height rows of width pixels into out, each row mapped to
+// grey into the row buffer just before libjpeg takes it.  Returns false
+// after a libjpeg error, whose text is then in job->errors.text.  Nothing in
+// this function has a destructor, so the jump back from libjpeg skips none.
+bool compressGrey(Compression* job, std::FILE* out, const unsigned int* pixels, const GreyMapping* mapping,
+                  unsigned char* row, int width, int height, int quality) {
     jpeg_compress_struct* info = &job->info;
     info->err = jpeg_std_error(&job->errors.standard);
     job->errors.standard.error_exit = jumpOnError;
@@ -67,8 +69,10 @@ bool compressGrey(Compression* job, std::FILE* out, unsigned char* pixels, int w
     jpeg_set_quality(info, quality, TRUE);
     jpeg_start_compress(info, TRUE);
     while (info->next_scanline < info->image_height) {
-        JSAMPROW row = pixels + static_cast<std::size_t>(info->next_scanline) * static_cast<std::size_t>(width);
-        jpeg_write_scanlines(info, &row, 1);
+        const std::size_t y = info->next_scanline;
+        mapping->apply(pixels + y * static_cast<std::size_t>(width), static_cast<std::size_t>(width), row);
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(info, rows, 1);
     }
     jpeg_finish_compress(info);
     jpeg_destroy_compress(info);
@@ -93,13 +97,13 @@ void writeJpegImage(unsigned int* image, int width, int height, int quality, boo
     if (width <= 0 || height <= 0) throw KestraneException("wrong size");
     if (quality < 5 || quality > 100) throw KestraneException("wrong quality");
 
-    const std::uint64_t count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    std::unique_ptr<unsigned char[]> grey;
-    if (count <= SIZE_MAX) grey.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(count)]);
-    if (!grey) throw KestraneException("error allocating image copy");
-
-    // The mapping and the inversion of downSample and invertImage, in one pass.
-    downSampleInverted(image, width, height, optimise, grey.get());
+    // The grey picture is made a row at a time as libjpeg takes the rows:
+    // the mapping of downSample with the inversion of invertImage, its
+    // statistics gathered over the whole buffer before the file is opened.
+    std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[static_cast<std::size_t>(width)]);
+    if (!row) throw KestraneException("error allocating image copy");
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const GreyMapping mapping(image, count, optimise, true, true);
 
     std::FILE* out = std::fopen(filename, "wb");
     if (!out) throw KestraneException("error opening output file");
@@ -107,7 +111,7 @@ void writeJpegImage(unsigned int* image, int width, int height, int quality, boo
     if (fstat(fileno(out), &written) != 0) written.st_mode = 0;
 
     Compression job;
-    const bool compressed = compressGrey(&job, out, grey.get(), width, height, quality);
+    const bool compressed = compressGrey(&job, out, image, &mapping, row.get(), width, height, quality);
     const bool closed = std::fclose(out) == 0;
     if (!compressed || !closed) {
         removeIncomplete(filename, written);

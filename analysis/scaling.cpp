@@ -68,10 +68,20 @@ void reduceImage(unsigned int* original, int width, int height, int zoom, unsign
 namespace {
 
 // Sum of the pixels with every value of 32768 or more counted as 32768.  The
-// sum stays below 2^46, so it is exact both here and as a double.
+// sum stays below 2^46, so it is exact both here and as a double.  Runs of
+// 2^16 clipped values cannot pass 2^31, so each run is summed in 32 bits
+// (four lanes, which the compiler keeps apart) and then added to the total.
 std::uint64_t clippedSum(const unsigned int* original, std::size_t n) {
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += original[i] < 32768u ? original[i] : 32768u;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = n - i > 65536 ? i + 65536 : n;
+        std::uint32_t lane[4] = {0, 0, 0, 0};
+        for (; i + 4 <= end; i += 4)
+            for (int k = 0; k < 4; ++k) lane[k] += original[i + k] < 32768u ? original[i + k] : 32768u;
+        for (; i < end; ++i) lane[0] += original[i] < 32768u ? original[i] : 32768u;
+        sum += static_cast<std::uint64_t>(lane[0]) + lane[1] + lane[2] + lane[3];
+    }
     return sum;
 }
 
@@ -104,50 +114,46 @@ inline unsigned char shiftedGrey(unsigned int value, int shift) {
     return v > 255 ? 255 : static_cast<unsigned char>(v);
 }
 
-// Both mappings, with the grey level optionally inverted on the way out.
-// withTable lets the mean-relative mapping use a table of its grey levels
-// (at most 128 KiB); downSample itself allocates nothing.
-void mapToGrey(const unsigned int* original, std::size_t n, bool optimise, bool inverted, bool withTable,
-               unsigned char* copy) {
-    const unsigned char flip = inverted ? 255 : 0;
+}  // namespace
+
+GreyMapping::GreyMapping(const unsigned int* original, std::size_t n, bool optimise, bool inverted, bool withTable)
+    : optimise(optimise), flip(inverted ? 255 : 0) {
     if (!optimise) {
-        const int shift = powerOfTwoShift(original, n);
-        for (std::size_t i = 0; i < n; ++i) copy[i] = static_cast<unsigned char>(shiftedGrey(original[i], shift) ^ flip);
+        shift = powerOfTwoShift(original, n);
         return;
     }
     // Grey level proportional to the value, 255 from four times the mean up;
     // the mean counts every value of 32768 or more as 32768.
-    const double scale = 4.0 * (static_cast<double>(clippedSum(original, n)) / static_cast<double>(n));
-    if (scale == 0) {
-        std::memset(copy, flip, n);
-        return;
-    }
+    scale = 4.0 * (static_cast<double>(clippedSum(original, n)) / static_cast<double>(n));
+    if (scale == 0 || !withTable) return;
     // The scale is at most 4 * 32768, so the grey levels of all values below
-    // it fit a small table; every value from the scale up is 255.  Without
-    // the table the levels are computed pixel by pixel, with the same result.
-    const std::size_t below = static_cast<std::size_t>(std::ceil(scale));
-    unsigned char* table = withTable ? new (std::nothrow) unsigned char[below] : nullptr;
-    if (!table) {
-        for (std::size_t i = 0; i < n; ++i) copy[i] = static_cast<unsigned char>(meanRelativeGrey(original[i], scale) ^ flip);
-        return;
-    }
-    for (std::size_t v = 0; v < below; ++v)
-        table[v] = static_cast<unsigned char>(meanRelativeGrey(static_cast<unsigned int>(v), scale) ^ flip);
-    const unsigned char bright = static_cast<unsigned char>(255 ^ flip);
-    for (std::size_t i = 0; i < n; ++i) copy[i] = original[i] < below ? table[original[i]] : bright;
-    delete[] table;
+    // it fit a small table, with one more entry for every value from the
+    // scale up.  Without the table the levels are computed pixel by pixel,
+    // with the same result.
+    below = static_cast<unsigned int>(std::ceil(scale));
+    table = new (std::nothrow) unsigned char[below + 1];
+    if (table)
+        for (unsigned int v = 0; v <= below; ++v) table[v] = static_cast<unsigned char>(meanRelativeGrey(v, scale) ^ flip);
 }
 
-}  // namespace
+GreyMapping::~GreyMapping() { delete[] table; }
+
+void GreyMapping::apply(const unsigned int* in, std::size_t n, unsigned char* out) const {
+    if (!optimise) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(shiftedGrey(in[i], shift) ^ flip);
+    } else if (scale == 0) {
+        std::memset(out, flip, n);  // every pixel 0
+    } else if (table) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = table[in[i] < below ? in[i] : below];
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(meanRelativeGrey(in[i], scale) ^ flip);
+    }
+}
 
 void downSample(unsigned int* original, int width, int height, bool optimise, unsigned char* copy) {
     checkBuffers(original, copy, width >= 1 && height >= 1, "wrong image size");
-    mapToGrey(original, count(width, height), optimise, false, false, copy);
-}
-
-void downSampleInverted(unsigned int* original, int width, int height, bool optimise, unsigned char* copy) {
-    checkBuffers(original, copy, width >= 1 && height >= 1, "wrong image size");
-    mapToGrey(original, count(width, height), optimise, true, true, copy);
+    const std::size_t n = count(width, height);
+    GreyMapping(original, n, optimise, false, false).apply(original, n, copy);
 }
 
 void invertImage(unsigned char* image, int width, int height) {

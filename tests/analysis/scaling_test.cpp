@@ -88,7 +88,6 @@ TEST(Scaling, ChecksComeFirstInTheirOrderAndWriteNothing) {
         {"downSample null copy", [&] { KT::downSample(pixels, 0, 2, true, nullptr); }, "copy image NULL"},
         {"downSample height 0", [&] { KT::downSample(pixels, 2, 0, false, grey); }, "wrong image size"},
         {"downSample width -2", [&] { KT::downSample(pixels, -2, 2, true, grey); }, "wrong image size"},
-        {"downSampleInverted height 0", [&] { KT::downSampleInverted(pixels, 2, 0, true, grey); }, "wrong image size"},
         {"invert null", [&] { KT::invertImage(nullptr, 0, 2); }, "NULL image"},
         {"invert width 0", [&] { KT::invertImage(grey, 0, 2); }, "wrong size"},
         {"invert height -5", [&] { KT::invertImage(grey, 2, -5); }, "wrong size"},
@@ -147,15 +146,15 @@ TEST(Scaling, DownSampleMapsToGrey) {
         Bytes out(c.in.size(), 7);
         KT::downSample(const_cast<unsigned int*>(c.in.data()), static_cast<int>(c.in.size()), 1, c.optimise, out.data());
         EXPECT_EQ(out, c.expected) << c.what;
-        // The one-pass negative gives the inverse of the same levels.
+        // The JPEG writer's mapping, with its table, gives the negative of
+        // the same levels.
         Bytes inverted(c.in.size(), 7);
-        KT::downSampleInverted(const_cast<unsigned int*>(c.in.data()), static_cast<int>(c.in.size()), 1, c.optimise,
-                               inverted.data());
+        KT::GreyMapping(c.in.data(), c.in.size(), c.optimise, true, true).apply(c.in.data(), c.in.size(), inverted.data());
         for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(inverted[i], 255 - c.expected[i]) << c.what << " " << i;
     }
 }
 
-TEST(Scaling, OnePassNegativeMatchesDownSampleThenInvert) {
+TEST(Scaling, RowByRowNegativeMatchesDownSampleThenInvert) {
     std::mt19937 random(17);
     for (int round = 0; round < 6; ++round) {
         // Backgrounds of several levels, with a few very bright pixels.
@@ -164,11 +163,12 @@ TEST(Scaling, OnePassNegativeMatchesDownSampleThenInvert) {
         for (auto& v : in) v = random() % (2 * level + 1);
         for (int i = 0; i < 20; ++i) in[random() % in.size()] = random();
         for (bool optimise : {true, false}) {
-            Bytes twoPass(in.size()), onePass(in.size());
+            Bytes twoPass(in.size()), byRows(in.size());
             KT::downSample(in.data(), 80, 50, optimise, twoPass.data());
             KT::invertImage(twoPass.data(), 80, 50);
-            KT::downSampleInverted(in.data(), 80, 50, optimise, onePass.data());
-            EXPECT_EQ(onePass, twoPass) << "level " << level << " optimise " << optimise;
+            const KT::GreyMapping mapping(in.data(), in.size(), optimise, true, true);
+            for (std::size_t y = 0; y < 50; ++y) mapping.apply(in.data() + 80 * y, 80, byRows.data() + 80 * y);
+            EXPECT_EQ(byRows, twoPass) << "level " << level << " optimise " << optimise;
         }
     }
 }
