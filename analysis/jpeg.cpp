@@ -161,6 +161,7 @@ void Kestrane::jpeg(string filename, int quality, int zoom, bool optmise) {
             const std::uint64_t area = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
             const std::uint64_t block = static_cast<std::uint64_t>(factor) * static_cast<std::uint64_t>(factor);
             values = area / block > 0 ? area / block : 1;
+            if (values > maxScaled) throw KestraneException("not enough memory to allocate new image");
             outWidth = width / factor;
             outHeight = height / factor;
         }
