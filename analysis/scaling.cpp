@@ -139,14 +139,21 @@ GreyMapping::GreyMapping(const unsigned int* original, std::size_t n, bool optim
 GreyMapping::~GreyMapping() { delete[] table; }
 
 void GreyMapping::apply(const unsigned int* in, std::size_t n, unsigned char* out) const {
+    // The members are read into locals once: stores through out could alias
+    // them, which would make the compiler read them again for every pixel.
+    const unsigned char invert = flip;
     if (!optimise) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(shiftedGrey(in[i], shift) ^ flip);
+        const int s = shift;
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(shiftedGrey(in[i], s) ^ invert);
     } else if (scale == 0) {
-        std::memset(out, flip, n);  // every pixel 0
+        std::memset(out, invert, n);  // every pixel 0
     } else if (table) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = table[in[i] < below ? in[i] : below];
+        const unsigned char* levels = table;
+        const unsigned int last = below;
+        for (std::size_t i = 0; i < n; ++i) out[i] = levels[in[i] < last ? in[i] : last];
     } else {
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(meanRelativeGrey(in[i], scale) ^ flip);
+        const double s = scale;
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(meanRelativeGrey(in[i], s) ^ invert);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -102,8 +103,11 @@ void LibjpegAlone(benchmark::State& state) {
     }
 }
 
-BENCHMARK(KestraneJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(LibjpegAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Repeated runs, interleaved at random with those of the baseline (see
+// main), so that a load on the machine weighs on both alike.
+const int kRepetitions = 9;
+BENCHMARK(KestraneJpeg)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+BENCHMARK(LibjpegAlone)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
 
 // The inverted grey mapping of the whole frame alone, for reference: the
 // part of the work that is ours (the JPEG writer maps row by row).
@@ -116,37 +120,51 @@ void GreyMapping(benchmark::State& state) {
         benchmark::DoNotOptimize(grey.data());
     }
 }
-BENCHMARK(GreyMapping)->Unit(benchmark::kMillisecond);
+BENCHMARK(GreyMapping)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
 
-// Keeps the time per iteration of every benchmark, for the ratio.
+// Keeps the time per iteration of every repetition of every benchmark.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                seconds[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                              static_cast<double>(run.iterations));
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, std::vector<double>> seconds;
 };
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double best(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Interleave the repetitions unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, &interleave[0]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto timeOf = [&reporter](const std::string& prefix) {
-        for (const auto& entry : reporter.seconds)
-            if (entry.first.compare(0, prefix.size(), prefix) == 0) return entry.second;
-        return 0.0;
-    };
-    const double ours = timeOf("KestraneJpeg"), baseline = timeOf("LibjpegAlone");
-    if (ours > 0 && baseline > 0)
-        std::printf("jpeg 3072 x 3072 at quality 85 vs libjpeg alone: %.3f x (target at most 1.25 x)\n",
-                    ours / baseline);
+    const std::vector<double>& ours = reporter.seconds["KestraneJpeg"];
+    const std::vector<double>& baseline = reporter.seconds["LibjpegAlone"];
+    if (best(ours) > 0 && best(baseline) > 0) {
+        std::printf("jpeg 3072 x 3072 at quality 85 vs libjpeg alone (target at most 1.25 x):\n");
+        std::printf("  best of %zu runs: %.3f x    median: %.3f x\n", ours.size(), best(ours) / best(baseline),
+                    median(ours) / median(baseline));
+    }
     benchmark::Shutdown();
     return 0;
 }
