@@ -1,7 +1,9 @@
 #include "analysis/scaling.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "frame/Kestrane"
 
@@ -46,61 +48,119 @@ void reduceImage(unsigned int* original, int width, int height, int zoom, unsign
     }
     const int outWidth = width / zoom, outHeight = height / zoom;
     if (outWidth == 0 || outHeight == 0) return;
-    // Block sums are kept in 64 bits, so blocks of bright pixels cannot wrap.
+    // Block sums are kept in 64 bits, so a block of bright pixels cannot wrap
+    // and every block gets its true mean.
     const std::uint64_t blockSize = static_cast<std::uint64_t>(zoom) * static_cast<std::uint64_t>(zoom);
-    std::uint64_t* sums = new std::uint64_t[static_cast<std::size_t>(outWidth)];
     for (int Y = 0; Y < outHeight; ++Y) {
-        std::memset(sums, 0, static_cast<std::size_t>(outWidth) * sizeof(std::uint64_t));
-        for (int y = Y * zoom; y < Y * zoom + zoom; ++y) {
-            const unsigned int* in = original + static_cast<std::size_t>(y) * width;
-            for (int X = 0; X < outWidth; ++X) {
-                std::uint64_t sum = 0;
-                const unsigned int* block = in + static_cast<std::size_t>(X) * zoom;
-                for (int k = 0; k < zoom; ++k) sum += block[k];
-                sums[X] += sum;
-            }
-        }
+        const unsigned int* top = original + static_cast<std::size_t>(Y) * zoom * width;
         unsigned int* out = copy + static_cast<std::size_t>(Y) * outWidth;
-        for (int X = 0; X < outWidth; ++X) out[X] = static_cast<unsigned int>(sums[X] / blockSize);
+        for (int X = 0; X < outWidth; ++X) {
+            std::uint64_t sum = 0;
+            for (int y = 0; y < zoom; ++y) {
+                const unsigned int* in = top + static_cast<std::size_t>(y) * width + static_cast<std::size_t>(X) * zoom;
+                for (int k = 0; k < zoom; ++k) sum += in[k];
+            }
+            out[X] = static_cast<unsigned int>(sum / blockSize);
+        }
     }
-    delete[] sums;
 }
 
-void downSample(unsigned int* original, int width, int height, bool optimise, unsigned char* copy) {
-    checkBuffers(original, copy, width >= 1 && height >= 1, "wrong image size");
-    const std::size_t n = count(width, height);
-    if (optimise) {
-        // Grey level proportional to the value, 255 from four times the mean up;
-        // the mean counts every value of 32768 or more as 32768.
-        double sum = 0;
-        for (std::size_t i = 0; i < n; ++i) sum += original[i] < 32768u ? original[i] : 32768u;
-        const double scale = 4.0 * (sum / static_cast<double>(n));
-        if (scale == 0) {
-            std::memset(copy, 0, n);
-            return;
-        }
-        // v * 255 / scale > 255 exactly when v > scale (both sides exact in doubles).
-        for (std::size_t i = 0; i < n; ++i) {
-            const double v = original[i];
-            copy[i] = v >= scale ? 255 : static_cast<unsigned char>(static_cast<int>(v * 255.0 / scale));
-        }
-        return;
+namespace {
+
+// Sum of the pixels with every value of 32768 or more counted as 32768.  The
+// sum stays below 2^46, so it is exact both here and as a double.  Runs of
+// 2^16 clipped values cannot pass 2^31, so each run is summed in 32 bits
+// (four lanes, which the compiler keeps apart) and then added to the total.
+std::uint64_t clippedSum(const unsigned int* original, std::size_t n) {
+    std::uint64_t sum = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = n - i > 65536 ? i + 65536 : n;
+        std::uint32_t lane[4] = {0, 0, 0, 0};
+        for (; i + 4 <= end; i += 4)
+            for (int k = 0; k < 4; ++k) lane[k] += original[i + k] < 32768u ? original[i + k] : 32768u;
+        for (; i < end; ++i) lane[0] += original[i] < 32768u ? original[i] : 32768u;
+        sum += static_cast<std::uint64_t>(lane[0]) + lane[1] + lane[2] + lane[3];
     }
+    return sum;
+}
+
+// The mean-relative grey level: v * 255 / scale truncated, 255 from the scale
+// up.  v * 255 / scale reaches 255 exactly when v reaches the scale (v * 255
+// is exact and the division rounds monotonically), so the test is the clip.
+inline unsigned char meanRelativeGrey(unsigned int value, double scale) {
+    const double v = value;
+    return v >= scale ? 255 : static_cast<unsigned char>(static_cast<int>(v * 255.0 / scale));
+}
+
+// The exponent of the power-of-two mapping, turned into the right shift that
+// brings a pixel into the grey range.
+int powerOfTwoShift(const unsigned int* original, std::size_t n) {
     // The exponent follows the bright pixels, one step per pixel at most.
     int e = 1;
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t limit = e + 1 < 64 ? (std::uint64_t{1} << (e + 1)) : UINT64_MAX;
+        const std::uint64_t limit = std::uint64_t{1} << (e + 1);  // e stays below 32
         if (original[i] > limit) ++e;
         sum += original[i];
     }
     const std::uint64_t mean = sum / n;
     while (e > 3 && mean < (std::uint64_t{1} << (e - 3))) --e;
-    const int shift = e >= 24 ? e - 24 : 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned int v = shift < 32 ? original[i] >> shift : 0;
-        copy[i] = v > 255 ? 255 : static_cast<unsigned char>(v);
+    return e >= 24 ? e - 24 : 0;
+}
+
+inline unsigned char shiftedGrey(unsigned int value, int shift) {
+    const unsigned int v = value >> shift;  // shift is 0 to 7
+    return v > 255 ? 255 : static_cast<unsigned char>(v);
+}
+
+}  // namespace
+
+GreyMapping::GreyMapping(const unsigned int* original, std::size_t n, bool optimise, bool inverted, bool withTable)
+    : optimise(optimise), flip(inverted ? 255 : 0) {
+    if (!optimise) {
+        shift = powerOfTwoShift(original, n);
+        return;
     }
+    // Grey level proportional to the value, 255 from four times the mean up;
+    // the mean counts every value of 32768 or more as 32768.
+    scale = 4.0 * (static_cast<double>(clippedSum(original, n)) / static_cast<double>(n));
+    if (scale == 0 || !withTable) return;
+    // The scale is at most 4 * 32768, so the grey levels of all values below
+    // it fit a small table, with one more entry for every value from the
+    // scale up.  Without the table the levels are computed pixel by pixel,
+    // with the same result.
+    below = static_cast<unsigned int>(std::ceil(scale));
+    table = new (std::nothrow) unsigned char[below + 1];
+    if (table)
+        for (unsigned int v = 0; v <= below; ++v) table[v] = static_cast<unsigned char>(meanRelativeGrey(v, scale) ^ flip);
+}
+
+GreyMapping::~GreyMapping() { delete[] table; }
+
+void GreyMapping::apply(const unsigned int* in, std::size_t n, unsigned char* out) const {
+    // The members are read into locals once: stores through out could alias
+    // them, which would make the compiler read them again for every pixel.
+    const unsigned char invert = flip;
+    if (!optimise) {
+        const int s = shift;
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(shiftedGrey(in[i], s) ^ invert);
+    } else if (scale == 0) {
+        std::memset(out, invert, n);  // every pixel 0
+    } else if (table) {
+        const unsigned char* levels = table;
+        const unsigned int last = below;
+        for (std::size_t i = 0; i < n; ++i) out[i] = levels[in[i] < last ? in[i] : last];
+    } else {
+        const double s = scale;
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(meanRelativeGrey(in[i], s) ^ invert);
+    }
+}
+
+void downSample(unsigned int* original, int width, int height, bool optimise, unsigned char* copy) {
+    checkBuffers(original, copy, width >= 1 && height >= 1, "wrong image size");
+    const std::size_t n = count(width, height);
+    GreyMapping(original, n, optimise, false, false).apply(original, n, copy);
 }
 
 void invertImage(unsigned char* image, int width, int height) {

@@ -1,8 +1,11 @@
 // Whole-factor scaling of 32-bit pixel buffers, the 8-bit grey mapping and
-// the negative of a grey picture.  None of them allocates: the caller gives
-// the output buffer, sized as each function says.
+// the negative of a grey picture.  None of the four plain functions
+// allocates: the caller gives the output buffer, sized as each says
+// (GreyMapping, for the JPEG writer, may keep a small table of its own).
 #ifndef KESTRANE_ANALYSIS_SCALING_H
 #define KESTRANE_ANALYSIS_SCALING_H
+
+#include <cstddef>
 
 namespace KT {
 
@@ -17,6 +20,30 @@ void reduceImage(unsigned int* original, int width, int height, int zoom, unsign
 void downSample(unsigned int* original, int width, int height, bool optimise, unsigned char* copy);
 // b -> 255 - b, in place.
 void invertImage(unsigned char* image, int width, int height);
+
+// The grey mapping of downSample, its statistics taken once from a whole
+// buffer of n pixels, then applied to any run of that buffer's pixels (the
+// JPEG writer maps one row at a time).  inverted gives 255 - grey, as
+// invertImage would make of it; withTable lets the mean-relative mapping
+// keep a table of its grey levels (at most 128 KiB, when one can be had).
+// The caller checks the buffers; n must be at least 1.
+class GreyMapping {
+public:
+    GreyMapping(const unsigned int* original, std::size_t n, bool optimise, bool inverted, bool withTable);
+    ~GreyMapping();
+    GreyMapping(const GreyMapping&) = delete;
+    GreyMapping& operator=(const GreyMapping&) = delete;
+
+    void apply(const unsigned int* in, std::size_t n, unsigned char* out) const;
+
+private:
+    bool optimise;
+    unsigned char flip;       // 255 when inverted, else 0
+    int shift = 0;            // power-of-two mapping
+    double scale = 0;         // mean-relative mapping: four times the clipped mean
+    unsigned int below = 0;   // values below this have their own table entry
+    unsigned char* table = nullptr;
+};
 
 }  // namespace KT
 

@@ -1,0 +1,170 @@
+// JPEG of a 3072 x 3072 ADSC-sized frame at quality 85 (Kestrane::jpeg:
+// grey mapping, inversion and libjpeg), against libjpeg alone compressing
+// the already-mapped 8-bit picture with the same calls.  Both write a file
+// in a private temporary directory.  Prints the ratio of the two times.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analysis/jpeg.h"
+#include "analysis/scaling.h"
+#include "frame/Kestrane"
+
+namespace {
+
+const int kSize = 3072;
+
+struct Fixture {
+    std::string dir;
+    KT::Kestrane frame;
+    std::vector<unsigned char> mapped;
+
+    Fixture() {
+        char name[] = "/tmp/kestrane-bench-XXXXXX";
+        if (mkdtemp(name)) dir = name;
+        // A diffraction-like frame: a sloping background with noise, a few
+        // thousand spots and some saturated pixels.
+        std::vector<unsigned int> pixels(static_cast<std::size_t>(kSize) * kSize);
+        std::uint32_t state = 12345;
+        auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                pixels[x + static_cast<std::size_t>(y) * kSize] = 40 + (x + y) / 128 + (next() >> 26);
+        for (int spot = 0; spot < 4000; ++spot) {
+            const int cx = static_cast<int>(next() % (kSize - 8)), cy = static_cast<int>(next() % (kSize - 8));
+            const unsigned int peak = 200 + (next() >> 18);
+            for (int dy = 0; dy < 5; ++dy)
+                for (int dx = 0; dx < 5; ++dx)
+                    pixels[cx + dx + static_cast<std::size_t>(cy + dy) * kSize] += peak >> (std::abs(dx - 2) + std::abs(dy - 2));
+        }
+        for (int i = 0; i < 200; ++i) pixels[next() % pixels.size()] = 65535;
+        frame.setWidth(kSize);
+        frame.setHeight(kSize);
+        frame.setImage(pixels.data());
+        mapped.resize(pixels.size());
+        KT::downSample(pixels.data(), kSize, kSize, true, mapped.data());
+        KT::invertImage(mapped.data(), kSize, kSize);
+    }
+    ~Fixture() {
+        std::remove((dir + "/ours.jpg").c_str());
+        std::remove((dir + "/libjpeg.jpg").c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void KestraneJpeg(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string path = f.dir + "/ours.jpg";
+    for (auto _ : state) f.frame.jpeg(path, 85);
+}
+
+// The compression alone, with the calls writeJpegImage makes.
+void LibjpegAlone(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string path = f.dir + "/libjpeg.jpg";
+    for (auto _ : state) {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) {
+            state.SkipWithError("cannot open the output file");
+            break;
+        }
+        jpeg_compress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&info);
+        jpeg_stdio_dest(&info, out);
+        info.image_width = kSize;
+        info.image_height = kSize;
+        info.input_components = 1;
+        info.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 85, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW row = f.mapped.data() + static_cast<std::size_t>(info.next_scanline) * kSize;
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        std::fclose(out);
+        jpeg_destroy_compress(&info);
+    }
+}
+
+// Repeated runs, interleaved at random with those of the baseline (see
+// main), so that a load on the machine weighs on both alike.
+const int kRepetitions = 9;
+BENCHMARK(KestraneJpeg)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+BENCHMARK(LibjpegAlone)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+
+// The inverted grey mapping of the whole frame alone, for reference: the
+// part of the work that is ours (the JPEG writer maps row by row).
+void GreyMapping(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::vector<unsigned char> grey(f.mapped.size());
+    const std::size_t n = grey.size();
+    for (auto _ : state) {
+        KT::GreyMapping(f.frame.getImage(), n, true, true, true).apply(f.frame.getImage(), n, grey.data());
+        benchmark::DoNotOptimize(grey.data());
+    }
+}
+BENCHMARK(GreyMapping)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+
+// Keeps the time per iteration of every repetition of every benchmark.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+                seconds[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                              static_cast<double>(run.iterations));
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, std::vector<double>> seconds;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double best(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Interleave the repetitions unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, &interleave[0]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::vector<double>& ours = reporter.seconds["KestraneJpeg"];
+    const std::vector<double>& baseline = reporter.seconds["LibjpegAlone"];
+    if (best(ours) > 0 && best(baseline) > 0) {
+        std::printf("jpeg 3072 x 3072 at quality 85 vs libjpeg alone (target at most 1.25 x):\n");
+        std::printf("  best of %zu runs: %.3f x    median: %.3f x\n", ours.size(), best(ours) / best(baseline),
+                    median(ours) / median(baseline));
+    }
+    benchmark::Shutdown();
+    return 0;
+}
