@@ -73,7 +73,11 @@ void Kestrane::loadImageByFormat() {
 
     // Anything else goes to the MAR reader; its own complaint about a file
     // it does not recognise becomes "unknown image format".
-    throw KestraneException("unknown image format");
+    try {
+        loadMarImage();
+    } catch (KestraneException&) {
+        throw KestraneException("unknown image format");
+    }
 }
 
 void Kestrane::loadHeaderByFormat() {
@@ -93,7 +97,11 @@ void Kestrane::loadHeaderByFormat() {
 
     // ---- dispatch: Oxford
 
-    throw KestraneException("unknown image format");
+    try {
+        loadMarHeader();
+    } catch (KestraneException&) {
+        throw KestraneException("unknown image format");
+    }
 }
 
 // The library has no JPEG 2000 decoder.
