@@ -13,7 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace KT {
 
@@ -21,13 +21,18 @@ namespace {
 
 const unsigned bitWidths[8] = {0, 4, 5, 6, 7, 8, 16, 32};
 
-// Bits of the stream, least significant first; all ones past the end.
+// Bits of the stream, least significant first; all ones past the end.  It
+// reads either bytes in memory or a file, through a buffer of its own.
 class BitReader {
 public:
     BitReader(const unsigned char* data, std::size_t size) : at(data), end(data + size) {}
+    explicit BitReader(std::FILE* file) : at(chunk), end(chunk), file(file) {}
+    BitReader(const BitReader&) = delete;
+    BitReader& operator=(const BitReader&) = delete;
 
     // Makes at least 56 bits valid.
     inline void refill() {
+        if (end - at < 8 && file) more();
         if (end - at >= 8) {
             std::uint64_t word;
             std::memcpy(&word, at, 8);
@@ -51,10 +56,23 @@ public:
     }
 
 private:
+    // Moves the bytes not yet taken to the front of the buffer and reads
+    // more behind them; at the end of the file the file is let go.
+    void more() {
+        std::size_t keep = static_cast<std::size_t>(end - at);
+        std::memmove(chunk, at, keep);
+        std::size_t got = std::fread(chunk + keep, 1, sizeof chunk - keep, file);
+        at = chunk;
+        end = chunk + keep + got;
+        if (got == 0) file = nullptr;
+    }
+
     std::uint64_t bits = 0;
     unsigned valid = 0;
     const unsigned char* at;
     const unsigned char* end;
+    std::FILE* file = nullptr;
+    unsigned char chunk[1 << 16];
 };
 
 // Value stored at j, as a signed number of the prediction width.
@@ -73,34 +91,36 @@ inline void store(Out* values, std::size_t j, std::uint32_t v) {
 }
 
 // Decodes min(x * y, capacity) values.  Arithmetic wraps (unsigned), the
-// mean's division truncates toward zero as signed division does.
+// mean's division truncates toward zero as signed division does.  The left
+// neighbour is kept in a register, so no value is read back right after it
+// was stored.
 template <bool Sixteen, class Out>
-std::size_t decode(const unsigned char* data, std::size_t size, int x, int y, Out* values, std::size_t capacity) {
+std::size_t decode(BitReader& in, int x, int y, Out* values, std::size_t capacity) {
     if (x < 1 || y < 1 || !values) return 0;
     const std::size_t row = static_cast<std::size_t>(x);
     std::size_t n = static_cast<std::size_t>(static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(y));
     if (n > capacity) n = capacity;
+    // With rows of one pixel the upper right neighbour would be the pixel
+    // itself, not decoded yet: it counts as 0.
+    const bool upperRightExists = row > 1;
 
-    BitReader in(data, size);
     std::size_t i = 0;
+    std::int32_t left = 0;  // the last value, as a signed number of the width
     auto put = [&](std::int32_t d) {
         std::uint32_t v;
         if (i > row) {
-            // With rows of one pixel the upper right neighbour would be the
-            // pixel itself, not decoded yet: it counts as 0.
-            std::int32_t upperRight = row > 1 ? load<Sixteen>(values, i - row + 1) : 0;
-            std::uint32_t sum = static_cast<std::uint32_t>(load<Sixteen>(values, i - 1)) +
-                                static_cast<std::uint32_t>(load<Sixteen>(values, i - row - 1)) +
-                                static_cast<std::uint32_t>(load<Sixteen>(values, i - row)) +
+            const Out* up = values + (i - row);
+            std::int32_t upperRight = upperRightExists ? load<Sixteen>(up, 1) : 0;
+            std::uint32_t sum = static_cast<std::uint32_t>(left) +
+                                static_cast<std::uint32_t>(load<Sixteen>(up - 1, 0)) +
+                                static_cast<std::uint32_t>(load<Sixteen>(up, 0)) +
                                 static_cast<std::uint32_t>(upperRight) + 2u;
-            std::int32_t mean = static_cast<std::int32_t>(sum) / 4;
-            v = static_cast<std::uint32_t>(d) + static_cast<std::uint32_t>(mean);
-        } else if (i > 0) {
-            v = static_cast<std::uint32_t>(load<Sixteen>(values, i - 1)) + static_cast<std::uint32_t>(d);
+            v = static_cast<std::uint32_t>(d) + static_cast<std::uint32_t>(static_cast<std::int32_t>(sum) / 4);
         } else {
-            v = static_cast<std::uint32_t>(d);
+            v = static_cast<std::uint32_t>(left) + static_cast<std::uint32_t>(d);  // left is 0 for pixel 0
         }
         store<Sixteen>(values, i, v);
+        left = Sixteen ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v)) : static_cast<std::int32_t>(v);
         ++i;
     };
 
@@ -122,54 +142,54 @@ std::size_t decode(const unsigned char* data, std::size_t size, int x, int y, Ou
     return n;
 }
 
-// The rest of the file from the current position.
-std::vector<unsigned char> readRest(std::FILE* file) {
-    std::vector<unsigned char> bytes;
-    const std::size_t chunk = 1 << 20;
-    for (;;) {
-        std::size_t at = bytes.size();
-        bytes.resize(at + chunk);
-        std::size_t got = std::fread(bytes.data() + at, 1, chunk, file);
-        bytes.resize(at + got);
-        if (got < chunk) break;
-    }
-    return bytes;
-}
-
 // Looks for the size line the way a reader of 511-byte pieces does: each
-// piece ends after a line feed, after 511 bytes or at the end of the data,
+// piece ends after a line feed, after 511 bytes or at the end of the file,
 // and is matched with a line feed before it.  Answers whether a line with X
-// and Y both non-zero was found; `streamStart` is then the byte after it.
-bool findSizeLine(const std::vector<unsigned char>& data, int* x, int* y, std::size_t* streamStart) {
-    std::size_t pos = 0;
+// and Y both non-zero was found; the file is then at the byte after it.
+bool findSizeLine(std::FILE* file, int* x, int* y) {
     for (;;) {
         char line[513];
         line[0] = '\n';
         std::size_t length = 1;
-        while (length < 512 && pos < data.size()) {
-            char c = static_cast<char>(data[pos++]);
-            line[length++] = c;
+        bool atEnd = false;
+        while (length < 512) {
+            int c = getc_unlocked(file);
+            if (c == EOF) {
+                atEnd = true;
+                break;
+            }
+            line[length++] = static_cast<char>(c);
             if (c == '\n') break;
         }
         line[length] = '\0';
         *x = *y = 0;
         std::sscanf(line, "\nQuillon packed image, X: %4d, Y: %4d\n", x, y);
-        if (*x != 0 && *y != 0) {
-            *streamStart = pos;
-            return true;
-        }
-        if (pos >= data.size()) return false;
+        if (*x != 0 && *y != 0) return true;
+        if (atEnd) return false;
     }
 }
 
 template <bool Sixteen, class Out>
 std::size_t readPacked(std::FILE* file, Out* values, std::size_t capacity) {
     std::rewind(file);
-    std::vector<unsigned char> data = readRest(file);
     int x = 0, y = 0;
-    std::size_t start = 0;
-    if (!findSizeLine(data, &x, &y, &start)) return 0;
-    return decode<Sixteen>(data.data() + start, data.size() - start, x, y, values, capacity);
+    if (!findSizeLine(file, &x, &y)) return 0;
+    std::unique_ptr<BitReader> in(new BitReader(file));
+    return decode<Sixteen>(*in, x, y, values, capacity);
+}
+
+template <bool Sixteen, class Out>
+std::size_t unpackFile(std::FILE* file, int x, int y, Out* values, std::size_t capacity) {
+    if (!file || x < 1 || y < 1) return 0;
+    std::unique_ptr<BitReader> in(new BitReader(file));
+    return decode<Sixteen>(*in, x, y, values, capacity);
+}
+
+template <bool Sixteen, class Out>
+std::size_t unpackMemory(const unsigned char* data, std::size_t size, int x, int y, Out* values,
+                         std::size_t capacity) {
+    BitReader in(data, size);
+    return decode<Sixteen>(in, x, y, values, capacity);
 }
 
 }  // namespace
@@ -192,25 +212,21 @@ std::size_t readPackedPixels(std::FILE* file, unsigned int* values, std::size_t 
 }
 
 void unpackImage16(std::FILE* file, int x, int y, short* values, std::size_t capacity) {
-    if (!file || x < 1 || y < 1) return;
-    std::vector<unsigned char> data = readRest(file);
-    decode<true>(data.data(), data.size(), x, y, values, capacity);
+    unpackFile<true>(file, x, y, values, capacity);
 }
 
 void unpackImage32(std::FILE* file, int x, int y, int* values, std::size_t capacity) {
-    if (!file || x < 1 || y < 1) return;
-    std::vector<unsigned char> data = readRest(file);
-    decode<false>(data.data(), data.size(), x, y, values, capacity);
+    unpackFile<false>(file, x, y, values, capacity);
 }
 
 std::size_t unpackBytes16(const unsigned char* data, std::size_t size, int x, int y, short* values,
                           std::size_t capacity) {
-    return decode<true>(data, size, x, y, values, capacity);
+    return unpackMemory<true>(data, size, x, y, values, capacity);
 }
 
 std::size_t unpackBytes32(const unsigned char* data, std::size_t size, int x, int y, int* values,
                           std::size_t capacity) {
-    return decode<false>(data, size, x, y, values, capacity);
+    return unpackMemory<false>(data, size, x, y, values, capacity);
 }
 
 }  // namespace KT
