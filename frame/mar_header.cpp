@@ -381,12 +381,18 @@ Mar345Header readMar345Header(std::FILE* file) {
     h.chi = static_cast<float>(w[14] * 0.001);
     h.twoTheta = static_cast<float>(w[15] * 0.001);
 
+    // Slot k is the line of at most 63 characters (up to and including a
+    // line feed) at byte 192 + 64k; the slots are read one after the other.
     int gapSlots = 0;
-    for (long slot = 0;; ++slot) {
-        char buffer[64];
-        if (std::fseek(file, 192 + 64 * slot, SEEK_SET) != 0) break;
-        if (!std::fgets(buffer, sizeof buffer, file)) break;
-        std::string text(buffer);  // up to a NUL byte, if any
+    if (std::fseek(file, 192, SEEK_SET) != 0) return h;
+    for (;;) {
+        char slot[64];
+        std::size_t got = std::fread(slot, 1, sizeof slot, file);
+        if (got == 0) break;
+        std::size_t length = got < 63 ? got : 63;
+        const void* feed = std::memchr(slot, '\n', length);
+        if (feed) length = static_cast<std::size_t>(static_cast<const char*>(feed) - slot) + 1;
+        std::string text(slot, strnlen(slot, length));  // up to a NUL byte, if any
         if (contains(text, "END OF HEADER")) break;
         if (contains(text, "SKIP") || text.size() < 2 || text[0] == '#' || text[0] == '!') continue;
         for (char& c : text)
