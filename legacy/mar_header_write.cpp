@@ -115,11 +115,9 @@ int writeMar345Header(int fd, Mar345Header h) {
     if (h.mode > 1 || h.mode < 0) h.mode = 1;
     if (h.format > 2 || h.format < 0) h.format = 1;
 
+    // A descriptor that cannot seek (a pipe) is written from where it is.
+    lseek(fd, 0, SEEK_SET);
     HeaderOutput out(fd);
-    if (lseek(fd, 0, SEEK_SET) != 0) {
-        reportShortWrite(0, mar345HeaderSize);
-        return 0;
-    }
 
     const std::int32_t words[16] = {
         h.byteOrder,
@@ -197,10 +195,7 @@ int writeOldMarHeader(int fd, int value, OldMarHeader h) {
     if (fd < 0) return 0;
     if (strnlen(h.date, sizeof h.date) < 5) putCurrentDate(h.date);
     const long long wanted = 2LL * h.I0;
-    if (lseek(fd, 0, SEEK_SET) != 0) {
-        reportShortWrite(0, wanted > 588 ? wanted : 588);
-        return 0;
-    }
+    lseek(fd, 0, SEEK_SET);
     HeaderOutput out(fd);
     out.write(&h, sizeof h);
     out.write("MARCONTROL 1.0  ", 16);

@@ -221,7 +221,22 @@ TEST(Mar345HeaderWriter, FailedWrites) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(0, KT::writeMar345Header(fd, KT::mar345HeaderDefaults()));
     EXPECT_EQ("ERROR: only 0 out of 4096 bytes written into image header!!!\n", testing::internal::GetCapturedStderr());
+    // The older header is not reported as written either.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, KT::writeOldMarHeader(fd, 0, KT::oldMarHeaderDefaults()));
+    EXPECT_EQ("ERROR: only 0 out of 2400 bytes written into image header!!!\n", testing::internal::GetCapturedStderr());
     close(fd);
+
+    // A pipe cannot seek: the header is written from where it stands.
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    EXPECT_EQ(1, KT::writeMar345Header(ends[1], KT::mar345HeaderDefaults()));
+    close(ends[1]);
+    std::vector<unsigned char> got(5000);
+    std::size_t total = 0;
+    for (ssize_t n; (n = read(ends[0], got.data() + total, got.size() - total)) > 0;) total += std::size_t(n);
+    close(ends[0]);
+    EXPECT_EQ(4096u, total);
 }
 
 TEST(OldMarHeaderWriter, WritesAndReadsBack) {
