@@ -85,7 +85,11 @@ void Kestrane::loadImageByFormat() {
 
     // Anything else goes to the MAR reader; its own complaint about a file
     // it does not recognise becomes "unknown image format".
-    throw KestraneException("unknown image format");
+    try {
+        loadMarImage();
+    } catch (KestraneException&) {
+        throw KestraneException("unknown image format");
+    }
 }
 
 void Kestrane::loadHeaderByFormat() {
@@ -117,7 +121,11 @@ void Kestrane::loadHeaderByFormat() {
         return;
     }
 
-    throw KestraneException("unknown image format");
+    try {
+        loadMarHeader();
+    } catch (KestraneException&) {
+        throw KestraneException("unknown image format");
+    }
 }
 
 // The library has no JPEG 2000 decoder.

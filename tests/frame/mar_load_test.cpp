@@ -1,0 +1,212 @@
+// Loading whole MAR frames: raw MAR CCD pixels, packed mar345 and older mar
+// images, and what cut or hostile files do.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/Kestrane"
+#include "tests/fixtures/mar_writer.h"
+#include "tests/test_support.h"
+
+using KT::KestraneTestAccess;
+using kt_test::thrownMessage;
+
+namespace {
+
+std::vector<unsigned int> pixelsOf(KT::Kestrane& k) {
+    unsigned int* image = KestraneTestAccess::image(k);
+    return std::vector<unsigned int>(image, image + k.getWidth() * k.getHeight());
+}
+
+std::vector<unsigned int> unsignedOf(const std::vector<std::int64_t>& values) {
+    std::vector<unsigned int> out;
+    for (std::int64_t v : values) out.push_back(static_cast<unsigned int>(v));
+    return out;
+}
+
+}  // namespace
+
+TEST(MarLoad, MarCcdPixelsAreLittleEndianInBothHeaderOrders) {
+    for (bool bigEndian : {false, true}) {
+        kt_test::TempDir dir;
+        kt_fixtures::MarCcdFrame frame = kt_fixtures::marCcdFrame(5, 3);
+        frame.bigEndian = bigEndian;
+        frame.pixels[4] = 65535;
+        std::string path = dir.path("frame.mccd");
+        std::vector<unsigned char> bytes = kt_fixtures::marCcdBytes(frame);
+        kt_fixtures::writeBytes(path, bytes);
+        KT::Kestrane k;
+        k.load(path.c_str());
+        EXPECT_EQ(std::vector<unsigned int>(frame.pixels.begin(), frame.pixels.end()), pixelsOf(k)) << bigEndian;
+        EXPECT_STREQ("MARCCD", k.getFormat());
+        EXPECT_EQ(0, std::memcmp(bytes.data(), KestraneTestAccess::rawHeader(k), 4096));
+    }
+}
+
+TEST(MarLoad, ShortMarCcdFile) {
+    kt_test::TempDir dir;
+    std::vector<unsigned char> bytes = kt_fixtures::marCcdBytes(kt_fixtures::marCcdFrame(5, 3));
+    bytes.pop_back();
+    std::string path = dir.path("frame.mccd");
+    kt_fixtures::writeBytes(path, bytes);
+    KT::Kestrane k;
+    EXPECT_EQ("unknown image format", thrownMessage([&] { k.load(path.c_str()); }));
+    KestraneTestAccess::filename(k) = path;
+    EXPECT_EQ("error reading raw image", thrownMessage([&] { k.loadMarImage(); }));
+}
+
+TEST(MarLoad, Mar345SquareAndNonSquare) {
+    kt_test::TempDir dir;
+    std::string path = dir.path("frame.mar2300");
+    // Square frames use 16-bit prediction: 40000 and 65535 stay as they are
+    // (the decoded 16-bit value is taken as unsigned).
+    kt_fixtures::Mar345Frame square = kt_fixtures::mar345Frame(6, 6);
+    square.pixels[7] = 40000;
+    square.pixels[8] = 65535;
+    square.pixels[20] = 32768;
+    kt_fixtures::writeBytes(path, kt_fixtures::mar345Bytes(square));
+    KT::Kestrane k;
+    k.load(path.c_str());
+    EXPECT_STREQ("MAR345", k.getFormat());
+    EXPECT_EQ(unsignedOf(square.pixels), pixelsOf(k));
+    EXPECT_EQ(40000u, pixelsOf(k)[7]);
+
+    // Non-square frames use 32-bit prediction and keep values beyond 16 bits.
+    kt_fixtures::Mar345Frame wide = kt_fixtures::mar345Frame(7, 3);
+    wide.pixels[3] = 40000;
+    wide.pixels[10] = 250000;
+    kt_fixtures::writeBytes(path, kt_fixtures::mar345Bytes(wide));
+    KT::Kestrane k2;
+    k2.load(path.c_str());
+    EXPECT_EQ(7, k2.getWidth());
+    EXPECT_EQ(3, k2.getHeight());
+    EXPECT_EQ(unsignedOf(wide.pixels), pixelsOf(k2));
+}
+
+TEST(MarLoad, OlderMarImageNeedsItsName) {
+    kt_test::TempDir dir;
+    kt_fixtures::OldMarFrame frame = kt_fixtures::oldMarFrame(120, 100);
+    std::vector<unsigned char> bytes = kt_fixtures::oldMarBytes(frame);
+    std::string path = dir.path("image.pck");
+    kt_fixtures::writeBytes(path, bytes);
+    KT::Kestrane k;
+    k.load(path.c_str());
+    EXPECT_STREQ("MAR300", k.getFormat());
+    EXPECT_EQ(unsignedOf(frame.pixels), pixelsOf(k));
+
+    std::string other = dir.path("image.img");
+    kt_fixtures::writeBytes(other, bytes);
+    KT::Kestrane k2;
+    EXPECT_EQ("unknown image format", thrownMessage([&] { k2.load(other.c_str()); }));
+    EXPECT_STREQ("unknown", k2.getFormat());
+}
+
+TEST(MarLoad, PackedSectionDisagreeingWithTheHeader) {
+    kt_test::TempDir dir;
+    std::string path = dir.path("frame.mar2300");
+    kt_fixtures::Mar345Frame frame = kt_fixtures::mar345Frame(4, 4);
+    std::vector<unsigned char> header = kt_fixtures::mar345Bytes(frame);
+    header.resize(4096);
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> section;
+        std::vector<unsigned int> expected;
+    } cases[] = {
+        // No size line: a defined, all-zero frame.
+        {"no size line", std::vector<unsigned char>(40, 0x12), std::vector<unsigned int>(16, 0)},
+        // A line naming fewer pixels: the rest stay 0.
+        {"smaller line", kt_fixtures::packImage({1, 2, 3, 4, 5, 6}, 2, 3, false),
+         {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // A line naming far more pixels: only the frame's pixels are written.
+        {"larger line", kt_fixtures::packImage(std::vector<std::int64_t>(100 * 100, 9), 100, 100, false),
+         std::vector<unsigned int>(16, 9)},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes = header;
+        bytes.insert(bytes.end(), c.section.begin(), c.section.end());
+        kt_fixtures::writeBytes(path, bytes);
+        KT::Kestrane k;
+        k.load(path.c_str());
+        EXPECT_EQ(c.expected, pixelsOf(k)) << c.name;
+    }
+}
+
+TEST(MarLoad, BadSizesFailBeforeAllocating) {
+    kt_test::TempDir dir;
+    std::string path = dir.path("frame.mar2300");
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::int32_t blockSize, blockPixels;
+        const char* message;
+    } cases[] = {
+        {"size 0", {}, 0, 16, "bad size"},
+        {"no rows", {}, 4, 3, "bad size"},
+        {"negative size", {}, -4, 16, "bad size"},
+        {"negative pixels", {}, 4, -16, "bad size"},
+        // 30000 x 71582 pixels from a file of a few kilobytes.
+        {"huge frame", {"FORMAT 30000 PCK 2147483647"}, 0, 0, "error reading packed image"},
+    };
+    for (const Case& c : cases) {
+        kt_fixtures::Mar345Frame frame = kt_fixtures::mar345Frame(4, 4);
+        frame.block[1] = c.blockSize;
+        frame.block[5] = c.blockPixels;
+        frame.lines = c.lines;
+        kt_fixtures::writeBytes(path, kt_fixtures::mar345Bytes(frame));
+        KT::Kestrane k;
+        KestraneTestAccess::filename(k) = path;
+        EXPECT_EQ(c.message, thrownMessage([&] { k.loadMarImage(); })) << c.name;
+        EXPECT_EQ(nullptr, KestraneTestAccess::image(k)) << c.name;
+        KT::Kestrane k2;
+        EXPECT_EQ("unknown image format", thrownMessage([&] { k2.load(path.c_str()); })) << c.name;
+    }
+}
+
+TEST(MarLoad, CutFilesEndInAnExceptionOrAFrame) {
+    kt_fixtures::MarCcdFrame ccd = kt_fixtures::marCcdFrame(9, 7);
+    kt_fixtures::Mar345Frame square = kt_fixtures::mar345Frame(12, 12);
+    square.pixels[5] = 60000;
+    kt_fixtures::Mar345Frame wide = kt_fixtures::mar345Frame(13, 7);
+    wide.pixels[5] = 3000000;
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"frame.mccd", kt_fixtures::marCcdBytes(ccd)},
+        {"square.mar2300", kt_fixtures::mar345Bytes(square)},
+        {"wide.mar2300", kt_fixtures::mar345Bytes(wide)},
+        {"old.pck", kt_fixtures::oldMarBytes(kt_fixtures::oldMarFrame(110, 100))},
+    };
+    kt_test::TempDir dir;
+    for (const Case& c : cases) {
+        const std::size_t size = c.bytes.size();
+        std::vector<std::size_t> cuts = {0, 1, 3, 4, 100, 127, 128, 129, 191, 192, 250, 1027, 1031, 1032, 1052, 1056,
+                                         2000, 3000, 4095, 4096, 4097, 4100, 4130};
+        for (std::size_t step = 1; step < 40; ++step) cuts.push_back(size - step);
+        for (std::size_t at = 0; at < size; at += size / 50 + 1) cuts.push_back(at);
+        for (std::size_t cut : cuts) {
+            if (cut >= size) continue;
+            std::string path = dir.path(c.name);
+            kt_fixtures::writeBytes(path, std::vector<unsigned char>(c.bytes.begin(), c.bytes.begin() + cut));
+            KT::Kestrane k;
+            testing::internal::CaptureStderr();
+            std::string message = thrownMessage([&] { k.load(path.c_str()); });
+            testing::internal::GetCapturedStderr();
+            if (message == "no exception") {
+                ASSERT_NE(nullptr, KestraneTestAccess::image(k)) << c.name << " cut at " << cut;
+                ASSERT_GT(k.getWidth() * k.getHeight(), 0) << c.name << " cut at " << cut;
+                // Every pixel is defined (the sanitizers see any read).
+                unsigned long long sum = 0;
+                for (unsigned int v : pixelsOf(k)) sum += v;
+                (void)sum;
+            } else {
+                EXPECT_TRUE(message == "unknown image format" ||
+                            message.rfind("guessFormat had an error reading file: ", 0) == 0)
+                    << c.name << " cut at " << cut << ": " << message;
+            }
+        }
+    }
+}
