@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/fixtures/bruker_writer.h"
+#include "tests/fixtures/mar_writer.h"
 #include "tests/fixtures/oxford_writer.h"
 #include "tests/fixtures/raxis_writer.h"
 #include "tests/fixtures/smv_writer.h"
@@ -47,6 +48,12 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> frameSeeds() {
     bruker100.underflowCount = 1;
     bruker100.underflow = {3};
     seeds.emplace_back("bruker100", kt_fixtures::brukerBytes(bruker100));
+    std::vector<std::int64_t> marPixels(8 * 6);
+    for (std::size_t i = 0; i < marPixels.size(); ++i) marPixels[i] = static_cast<std::int64_t>(i * 7919 % 70001);
+    kt_fixtures::Mar345Frame mar345 = kt_fixtures::mar345Frame(8, 6);
+    mar345.pixels = marPixels;
+    seeds.emplace_back("mar345", kt_fixtures::mar345Bytes(mar345));
+    seeds.emplace_back("marccd", kt_fixtures::marCcdBytes(kt_fixtures::marCcdFrame(8, 6)));
     // ---- seeds: further formats
     return seeds;
 }
@@ -84,6 +91,18 @@ int main(int argc, char** argv) {
         writeSeed(root / "fuzz_bruker_tables", "records86", records);
         std::vector<unsigned char> tables = {1, 6, 1, 1, 4, 4, 3, 0, 0, 0, 0x28, 0x04, 0, 0, 0x10, 0x27, 0, 0};
         writeSeed(root / "fuzz_bruker_tables", "tables100", tables);
+    }
+    {
+        // fuzz_packed: a mode byte (even: 16-bit, odd: 32-bit), X and Y, then the stream.
+        std::vector<std::int64_t> pixels(8 * 6);
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::int64_t>(i * 7919 % 70001);
+        for (bool sixteen : {true, false}) {
+            std::vector<unsigned char> stream =
+                kt_fixtures::packDifferences(kt_fixtures::packedDifferences(pixels, 8, 6, sixteen));
+            std::vector<unsigned char> bytes = {static_cast<unsigned char>(sixteen ? 0 : 1), 8, 6};
+            bytes.insert(bytes.end(), stream.begin(), stream.end());
+            writeSeed(root / "fuzz_packed", sixteen ? "packed16" : "packed32", bytes);
+        }
     }
     // ---- seeds: decoder targets
     return 0;

@@ -8,6 +8,7 @@
 
 #include "test_support.h"
 #include "tests/fixtures/bruker_writer.h"
+#include "tests/fixtures/mar_writer.h"
 #include "tests/fixtures/oxford_writer.h"
 #include "tests/fixtures/raxis_writer.h"
 #include "tests/fixtures/smv_writer.h"
@@ -81,6 +82,25 @@ std::vector<Sample> samples() {
             for (std::size_t p = 7680; p < bytes.size(); p += 3) fields.push_back(p);  // data and tables
             all.push_back({"bruker" + std::to_string(f->layout), "frame.sfrm", bytes, fields});
         }
+    }
+    {
+        std::vector<std::int64_t> pixels(12 * 10);
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::int64_t>(i * 7919 % 70001);
+        kt_fixtures::Mar345Frame mar345 = kt_fixtures::mar345Frame(12, 10);
+        mar345.pixels = pixels;
+        std::vector<std::size_t> headerWords;
+        for (std::size_t p = 0; p < 128; ++p) headerWords.push_back(p);  // the binary block
+        all.push_back({"mar345", "frame.mar2300", kt_fixtures::mar345Bytes(mar345), headerWords});
+        kt_fixtures::OldMarFrame old = kt_fixtures::oldMarFrame(12, 12);
+        old.pixels.assign(pixels.begin(), pixels.end());
+        old.pixels.resize(144, 5);
+        std::vector<std::size_t> oldWords;
+        for (std::size_t p = 0; p < 124; ++p) oldWords.push_back(p);
+        all.push_back({"oldmar", "frame.pck", kt_fixtures::oldMarBytes(old), oldWords});
+        kt_fixtures::MarCcdFrame ccd = kt_fixtures::marCcdFrame(12, 10);
+        std::vector<std::size_t> ccdWords;
+        for (std::size_t p = 1024; p < 1200; ++p) ccdWords.push_back(p);  // byte order and sizes
+        all.push_back({"marccd", "frame.mccd", kt_fixtures::marCcdBytes(ccd), ccdWords});
     }
     // ---- samples: further formats
     return all;

@@ -130,7 +130,10 @@ TEST(Kestshot, LibraryFailureStopsWithStatusOne) {
     };
     const Case cases[] = {
         {"missing file", "-thumbnail missing.img", "Exception: guessFormat had an error opening file: missing.img \n"},
-        {"unknown format", "-thumbnail unknown.img", "Exception: unknown image format \n"},
+        // The MAR reader, which takes every file of no known format, says why
+        // it refuses the file before the dispatch reports the format.
+        {"unknown format", "-thumbnail unknown.img",
+         "Exception: unknown.img, not a proper MAR image \nException: unknown image format \n"},
         // The thumbnail cannot be written: the full picture is not tried.
         {"thumbnail fails", "-thumbnail frame.img", "Exception: error opening output file \n"},
     };
