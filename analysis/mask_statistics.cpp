@@ -36,16 +36,19 @@ struct Kestrane::MaskSums {
     float mean() const {
         return static_cast<float>(static_cast<double>(total) / static_cast<double>(count));
     }
-    // Single-precision population variance, sum(v^2) * w - (sum(v) * w)^2.
+    // Population variances, sum(v^2) * w - (sum(v) * w)^2 with w = 1 / count.
+    // On equal values the two terms cancel up to rounding, which can leave a
+    // tiny negative number (and a not-a-number standard deviation): a
+    // variance is never below zero.
     float floatVariance() const {
         const float w = 1.0f / static_cast<float>(count);
         const float m = floatSum * w;
-        return floatSquares * w - m * m;
+        return std::max(0.0f, floatSquares * w - m * m);
     }
     float doubleVariance() const {
         const double n = static_cast<double>(count);
         const double m = doubleSum / n;
-        return static_cast<float>(doubleSquares / n - m * m);
+        return static_cast<float>(std::max(0.0, doubleSquares / n - m * m));
     }
 
     // Sample j of the ray from (x, y) along (c, s).  Throws when it leaves
