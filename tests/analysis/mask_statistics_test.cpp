@@ -88,6 +88,8 @@ TEST(RayLength, StopsWhereTheRayStopsBeingUniform) {
     // 20 pixels of 100, then 10s: 100*20 + 10 + 10 over 22 samples still
     // passes 0.333 * mean > sd, the 23rd sample does not.
     EXPECT_EQ(frame->rayLength(40, 50, 1, 0, 0.333), 22);
+    // A direction without length never reaches the border: bounded.
+    EXPECT_GT(frame->rayLength(30, 50, 0, 0, 0.5), 100);
     // A zero first pixel, and an ignored one, give length 0.
     EXPECT_EQ(frame->rayLength(5, 5, 1, 0, 0.5), 0);
     storeSpot(*frame, 30, 30);
