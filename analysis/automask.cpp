@@ -51,8 +51,9 @@ char* Kestrane::autoMask(int beamXPixels, int beamYPixels) {
     // Beam centre in pixels, from the arguments or from the header.
     double x = beamXPixels, y = beamYPixels;
     if (beamXPixels < 1 || beamYPixels < 1) {
-        x = std::trunc(static_cast<double>(beamX) / pixelX);
-        y = std::trunc(static_cast<double>(beamY) / pixelY);
+        // Millimetres over millimetres per pixel, in the fields' precision.
+        x = std::trunc(static_cast<double>(beamX / pixelX));
+        y = std::trunc(static_cast<double>(beamY / pixelY));
         if (format == "SMV" && manufacturer == "ADSC") y = H - y;  // ADSC counts rows from the bottom
     }
     if (!(x >= 1 && y >= 1)) throw KestraneException(noCentre);
