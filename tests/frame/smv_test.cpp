@@ -173,6 +173,16 @@ TEST_F(SmvTest, OscillationAndPhiRules) {
     k.loadHeader(write(f).c_str());
     EXPECT_FLOAT_EQ(k.getOscEnd(), 42.5f);
     EXPECT_FLOAT_EQ(k.getTwoTheta(), 15);
+
+    // Without twotheta the angle is 0; without date the earlier date stays.
+    f.erase("TWOTHETA");
+    f.erase("DATE");
+    Kestrane again;
+    again.setTwoTheta(5);
+    KestraneTestAccess::date(again) = "earlier";
+    again.loadHeader(write(f).c_str());
+    EXPECT_EQ(again.getTwoTheta(), 0);
+    EXPECT_STREQ(again.getDate(), "earlier");
 }
 
 TEST_F(SmvTest, RequiredAdscKeywords) {
@@ -319,7 +329,9 @@ TEST_F(SmvTest, RaxisSmvHeaderAndDefaults) {
     f.set("RX_GONIO_VALUES", "12.5");  // no value for the distance
     Kestrane k;
     k.setDistance(77);
+    k.setExposureTime(3);
     k.load(write(f).c_str());
+    EXPECT_EQ(k.getExposureTime(), 0);
     EXPECT_STREQ(k.getSerialNo(), "N/A");
     EXPECT_STREQ(k.getDate(), "2025-06-24 10:11:12");
     EXPECT_FLOAT_EQ(k.getTwoTheta(), 12.5f);
