@@ -75,6 +75,9 @@ TEST(FrameObject, PixelAccessChecksCoordinates) {
     for (const auto& xy : bad)
         EXPECT_EQ(thrownMessage([&] { k.getPixelAt(xy[0], xy[1]); }), "getPixelAt: Wrong coordinates")
             << xy[0] << "," << xy[1];
+    // The frame's own buffer handed back is copied before it is released.
+    k.setImage(k.getImage());
+    EXPECT_EQ(k.getPixelAt(1, 1), 5);
 }
 
 // width and height can be set after the buffer is made: pixel access must
