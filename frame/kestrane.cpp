@@ -7,7 +7,7 @@
 
 namespace KT {
 
-Kestrane::Kestrane() : gainXValue(0), gainYValue(0), image(nullptr), r(nullptr), s(nullptr), p(nullptr) {
+Kestrane::Kestrane() : gainXValue(0), gainYValue(0), image(nullptr), r(nullptr), s(nullptr), p(nullptr), imageCount(0) {
     constructor();
 }
 
@@ -40,6 +40,7 @@ void Kestrane::constructor() {
     // buffer (rather than only forgetting it) keeps a reset frame from leaking.
     delete[] image;
     image = nullptr;
+    imageCount = 0;
     delete[] r;
     delete[] s;
     delete[] p;
@@ -62,6 +63,7 @@ void Kestrane::constructor(const char* fileName) {
 void Kestrane::destructor() {
     delete[] image;
     image = nullptr;
+    imageCount = 0;
     constructor();
 }
 
@@ -120,7 +122,10 @@ int Kestrane::getPixelAt(int x, int y) {
         throw KestraneException("getPixelAt: Wrong coordinates");
     // A size without a buffer (setWidth/setHeight, or a failed read) has nothing to read.
     if (!image) throw KestraneException("image is NULL");
-    return static_cast<int>(image[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width)]);
+    // width and height may have been changed since the buffer was made.
+    const std::uint64_t index = static_cast<std::uint64_t>(x) + static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(width);
+    if (index >= imageCount) throw KestraneException("getPixelAt: Wrong coordinates");
+    return static_cast<int>(image[index]);
 }
 
 void Kestrane::setImage(unsigned int* copy) {
@@ -132,6 +137,7 @@ void Kestrane::setImage(unsigned int* copy) {
     std::memcpy(fresh, copy, count * sizeof(unsigned int));
     delete[] image;
     image = fresh;
+    imageCount = count;
     originalImg = false;
 }
 

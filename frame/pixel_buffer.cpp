@@ -58,8 +58,10 @@ void Kestrane::allocateImage() {
     std::uint64_t count = pixelCount();
     if (count == 0) throw KestraneException("bad size");
     delete[] image;
+    imageCount = 0;
     image = newPixelBuffer(count);
     if (!image) throw KestraneException("error allocating image");
+    imageCount = count;
 }
 
 void Kestrane::readRawImage(string fileName, int headerSize) {
@@ -75,9 +77,14 @@ void Kestrane::readRawImage(string fileName, int headerSize) {
 
     std::uint64_t count = pixelCount();
     if (count == 0) throw KestraneException("bad size");
-    if (!image) {
+    // A buffer made for another size (width or height changed since) is
+    // replaced: the pixels below must fit in it.
+    if (!image || imageCount < count) {
+        delete[] image;
+        imageCount = 0;
         image = newPixelBuffer(count);
         if (!image) throw KestraneException("error allocating image");
+        imageCount = count;
     }
     if (in.remaining() < 2 * count) throw KestraneException("error reading raw image");
 

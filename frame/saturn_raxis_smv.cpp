@@ -31,14 +31,15 @@ void Kestrane::loadRigakuSmvHeader(bool saturn) {
     scanInt(headerMap["header_bytes"], &headerBytes);
 
     float extent[2] = {0, 0};
-    scanFloats(headerMap[sizeKey], extent, 2);
+    const int extents = scanFloats(headerMap[sizeKey], extent, 2);
     float beam[2] = {beamX, beamY};
     scanFloats(headerMap[beamKey], beam, 2);
     beamX = beam[0];
     beamY = beam[1];
-    // The beam position is given in pixels; the frame keeps it in the extent's unit.
-    pixelX = extent[0] / static_cast<float>(width);
-    pixelY = extent[1] / static_cast<float>(height);
+    // The beam position is given in pixels; the frame keeps it in the extent's
+    // unit.  An extent that is not a number leaves its pixel size as it was.
+    if (extents > 0) pixelX = extent[0] / static_cast<float>(width);
+    if (extents > 1) pixelY = extent[1] / static_cast<float>(height);
     beamX = beamX * pixelX;
     beamY = beamY * pixelY;
 

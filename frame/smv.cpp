@@ -112,15 +112,17 @@ void Kestrane::loadAdscHeader() {
             message = "ambiguous phi values;";
         }
     }
+    // A value that does not begin with a number leaves its field as it was.
     if (headerMap.count("osc_end")) {
         scanFloat(headerMap["osc_end"], &oscEnd);
     } else {
         float range = 0;
-        scanFloat(headerMap["osc_range"], &range);
-        oscEnd = oscStart + range;
+        if (scanFloat(headerMap["osc_range"], &range)) oscEnd = oscStart + range;
     }
-    twoTheta = 0;
-    if (headerMap.count("twotheta")) scanFloat(headerMap["twotheta"], &twoTheta);
+    if (headerMap.count("twotheta"))
+        scanFloat(headerMap["twotheta"], &twoTheta);
+    else
+        twoTheta = 0;
     serialNo = headerMap["detector_sn"];
     if (headerMap.count("date")) date = headerMap["date"];
     bigEndian = headerMap["byte_order"] == "big_endian";

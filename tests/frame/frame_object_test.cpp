@@ -75,6 +75,37 @@ TEST(FrameObject, PixelAccessChecksCoordinates) {
     for (const auto& xy : bad)
         EXPECT_EQ(thrownMessage([&] { k.getPixelAt(xy[0], xy[1]); }), "getPixelAt: Wrong coordinates")
             << xy[0] << "," << xy[1];
+    // The frame's own buffer handed back is copied before it is released.
+    k.setImage(k.getImage());
+    EXPECT_EQ(k.getPixelAt(1, 1), 5);
+}
+
+// width and height can be set after the buffer is made: pixel access must
+// still stay inside the buffer it has.
+TEST(FrameObject, PixelAccessStaysInsideTheBufferAfterResize) {
+    const struct {
+        int width, height, x, y;
+        int value;  // -1: "getPixelAt: Wrong coordinates"
+    } cases[] = {
+        {100, 2, 50, 0, -1}, {100, 2, 2, 0, 3},  // wider rows: only the first six indices exist
+        {3, 50, 0, 10, -1},  {3, 50, 2, 1, 6},   // more rows
+        {1, 6, 0, 5, 6},     {6, 1, 5, 0, 6},    // same count, other shape
+        {7, 1, 6, 0, -1},
+    };
+    for (const auto& c : cases) {
+        Kestrane k;
+        k.setWidth(3);
+        k.setHeight(2);
+        unsigned int pixels[6] = {1, 2, 3, 4, 5, 6};
+        k.setImage(pixels);
+        k.setWidth(c.width);
+        k.setHeight(c.height);
+        if (c.value < 0)
+            EXPECT_EQ(thrownMessage([&] { k.getPixelAt(c.x, c.y); }), "getPixelAt: Wrong coordinates")
+                << c.width << "x" << c.height << " at " << c.x << "," << c.y;
+        else
+            EXPECT_EQ(k.getPixelAt(c.x, c.y), c.value) << c.width << "x" << c.height << " at " << c.x << "," << c.y;
+    }
 }
 
 TEST(FrameObject, ConstructorKeepsHeaderListsAndPixels) {

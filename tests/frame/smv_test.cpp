@@ -57,6 +57,52 @@ TEST_F(SmvTest, LoadsAdscFrame) {
     const unsigned int expected[] = {0, 1, 258, 40000, 65535, 7};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(k.getImage()[i], expected[i]);
     EXPECT_EQ(std::memcmp(KestraneTestAccess::rawHeader(k), "{\nHEADER_BYTES=", 15), 0);
+    // A taller frame than the buffer loaded is not read past its end.
+    k.setHeight(3);
+    EXPECT_EQ(thrownMessage([&] { k.getPixelAt(0, 2); }), "getPixelAt: Wrong coordinates");
+}
+
+TEST_F(SmvTest, FailedReloadKeepsTheOldBuffer) {
+    SmvFrame f = kt_fixtures::adscFrame(4, 4, 5);
+    Kestrane k(write(f).c_str());
+    unsigned int* before = k.getImage();
+    f.set("SIZE1", "0");
+    EXPECT_EQ(thrownMessage([&] { k.load(write(f).c_str()); }), "bad size");
+    EXPECT_EQ(k.getImage(), before);
+    k.setWidth(4);
+    EXPECT_EQ(k.getPixelAt(3, 3), 5);
+}
+
+// Numbers are read the way "%d"/"%f" read them: a value that does not begin
+// with a number leaves its field as it was before the load.
+TEST_F(SmvTest, NonNumericValuesLeaveFieldsUnchanged) {
+    struct Case {
+        bool rigaku;
+        const char* key;
+        const char* value;
+        void (Kestrane::*set)(float);
+        float (Kestrane::*get)();
+        float expected;
+    } cases[] = {
+        {false, "TWOTHETA", "n/a", &Kestrane::setTwoTheta, &Kestrane::getTwoTheta, 7},
+        {false, "TWOTHETA", " 2.5deg", &Kestrane::setTwoTheta, &Kestrane::getTwoTheta, 2.5f},
+        {false, "OSC_RANGE", "none", &Kestrane::setOscEnd, &Kestrane::getOscEnd, 7},
+        {false, "DISTANCE", "far", &Kestrane::setDistance, &Kestrane::getDistance, 7},
+        {false, "PIXEL_SIZE", "x0.1", &Kestrane::setPixelX, &Kestrane::getPixelX, 7},
+        {true, "CCD_DETECTOR_SIZE", "unknown", &Kestrane::setPixelX, &Kestrane::getPixelX, 7},
+        {true, "CCD_DETECTOR_SIZE", "0.8 unknown", &Kestrane::setPixelY, &Kestrane::getPixelY, 7},
+        {true, "CCD_DETECTOR_SIZE", "0.8 unknown", &Kestrane::setPixelX, &Kestrane::getPixelX, 0.2f},
+        {true, "ROTATION", "n/a", &Kestrane::setOscEnd, &Kestrane::getOscEnd, 7},
+        {true, "CCD_GONIO_VALUES", "0 ? 0 0 0 50", &Kestrane::setTwoTheta, &Kestrane::getTwoTheta, 7},
+    };
+    for (const Case& c : cases) {
+        SmvFrame f = c.rigaku ? kt_fixtures::rigakuSmvFrame(4, 4, true) : kt_fixtures::adscFrame(4, 4);
+        f.set(c.key, c.value);
+        Kestrane k;
+        (k.*c.set)(7);
+        k.loadHeader(write(f).c_str());
+        EXPECT_FLOAT_EQ((k.*c.get)(), c.expected) << c.key << "=" << c.value;
+    }
 }
 
 TEST_F(SmvTest, ByteOrderOfPixels) {
@@ -127,6 +173,16 @@ TEST_F(SmvTest, OscillationAndPhiRules) {
     k.loadHeader(write(f).c_str());
     EXPECT_FLOAT_EQ(k.getOscEnd(), 42.5f);
     EXPECT_FLOAT_EQ(k.getTwoTheta(), 15);
+
+    // Without twotheta the angle is 0; without date the earlier date stays.
+    f.erase("TWOTHETA");
+    f.erase("DATE");
+    Kestrane again;
+    again.setTwoTheta(5);
+    KestraneTestAccess::date(again) = "earlier";
+    again.loadHeader(write(f).c_str());
+    EXPECT_EQ(again.getTwoTheta(), 0);
+    EXPECT_STREQ(again.getDate(), "earlier");
 }
 
 TEST_F(SmvTest, RequiredAdscKeywords) {
@@ -273,7 +329,9 @@ TEST_F(SmvTest, RaxisSmvHeaderAndDefaults) {
     f.set("RX_GONIO_VALUES", "12.5");  // no value for the distance
     Kestrane k;
     k.setDistance(77);
+    k.setExposureTime(3);
     k.load(write(f).c_str());
+    EXPECT_EQ(k.getExposureTime(), 0);
     EXPECT_STREQ(k.getSerialNo(), "N/A");
     EXPECT_STREQ(k.getDate(), "2025-06-24 10:11:12");
     EXPECT_FLOAT_EQ(k.getTwoTheta(), 12.5f);
