@@ -158,11 +158,10 @@ void Kestrane::loadBrukerImage() {
         fits = bytes >= static_cast<std::uint64_t>(frmHeaderBytes) && bytes - frmHeaderBytes >= count;
     }
     if (count == 0 || fits) allocateImage();
-    delete[] image;
-    image = nullptr;
+    releaseImage();
 
     char block[frmHeaderBytes];
-    image = reinterpret_cast<unsigned int*>(frmRead(filename.c_str(), block));
+    adoptImage(reinterpret_cast<unsigned int*>(frmRead(filename.c_str(), block)), count);
 }
 
 }  // namespace KT

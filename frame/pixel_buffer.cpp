@@ -54,6 +54,18 @@ unsigned int* newPixelBuffer(std::uint64_t count) {
 
 }  // namespace
 
+void Kestrane::releaseImage() {
+    delete[] image;
+    image = nullptr;
+    imageCount = 0;
+}
+
+void Kestrane::adoptImage(unsigned int* buffer, std::uint64_t count) {
+    releaseImage();
+    image = buffer;
+    imageCount = buffer ? count : 0;
+}
+
 void Kestrane::allocateImage() {
     std::uint64_t count = pixelCount();
     if (count == 0) throw KestraneException("bad size");

@@ -26,8 +26,7 @@ Kestrane* Kestrane::copyFrom(Kestrane* other) {
     if (other == this) return this;
     if (!other) throw KestraneException("NULL frame");
 
-    delete[] image;
-    image = nullptr;
+    releaseImage();
     constructor();
 
     width = other->width;
@@ -53,8 +52,7 @@ Kestrane* Kestrane::copyFrom(Kestrane* other) {
         allocateImage();
         std::memcpy(image, source, static_cast<std::size_t>(pixelCount()) * sizeof(unsigned int));
     } catch (KestraneException&) {
-        delete[] image;
-        image = nullptr;
+        releaseImage();
     }
     return this;
 }
