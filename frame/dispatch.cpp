@@ -66,6 +66,10 @@ void Kestrane::loadImageByFormat() {
     // ---- dispatch: R-AXIS
 
     // ---- dispatch: CBF
+    if (format == "cbf") {
+        loadCbfImage();
+        return;
+    }
 
     // ---- dispatch: Bruker
 
@@ -88,6 +92,10 @@ void Kestrane::loadHeaderByFormat() {
     // ---- dispatch: R-AXIS
 
     // ---- dispatch: CBF
+    if (format == "cbf") {
+        loadCbfHeader();
+        return;
+    }
 
     // ---- dispatch: Bruker
 
