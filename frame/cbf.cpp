@@ -18,8 +18,14 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "frame/Kestrane"
 #include "frame/input_file.h"
@@ -164,6 +170,39 @@ bool isMiniCbfFirstLine(const char* data, std::size_t size) {
     return contains(first, "PILATUS");
 }
 
+std::optional<std::uint64_t> byteOffsetLength(const unsigned char* data, std::uint64_t size, std::uint64_t count) {
+    std::uint64_t pos = 0, values = 0;
+    while (values < count) {
+        if (pos >= size) return std::nullopt;
+        // A run of one-byte values up to the next escape.
+        const std::uint64_t span = std::min(size - pos, count - values);
+        const void* escape = std::memchr(data + pos, 0x80, static_cast<std::size_t>(span));
+        if (!escape) {
+            pos += span;
+            values += span;
+            continue;
+        }
+        const std::uint64_t at = static_cast<std::uint64_t>(static_cast<const unsigned char*>(escape) - data);
+        values += at - pos;
+        pos = at;
+        if (size - pos < 3) return std::nullopt;
+        if (data[pos + 1] != 0x00 || data[pos + 2] != 0x80) {
+            pos += 3;
+        } else {
+            if (size - pos < 7) return std::nullopt;
+            const unsigned char* d = data + pos + 3;
+            if (d[0] != 0x00 || d[1] != 0x00 || d[2] != 0x00 || d[3] != 0x80) {
+                pos += 7;
+            } else {
+                if (size - pos < 15) return std::nullopt;
+                pos += 15;
+            }
+        }
+        ++values;
+    }
+    return pos;
+}
+
 MiniCbfHeader parseMiniCbfHeader(const char* data, std::size_t size) {
     MiniCbfHeader h;
     LineCursor lines(data, size);
@@ -258,6 +297,21 @@ struct CbfDetectorOwner {
         if (detector) cbf_free_detector(detector);
     }
 };
+
+// Negative counts (Pilatus marks gaps and bad pixels with -1 and -2) become
+// 0, in place.
+void clipNegative(unsigned int* pixels, std::uint64_t count) {
+    std::uint64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        v = _mm_andnot_si128(_mm_srai_epi32(v, 31), v);  // all-ones where negative
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), v);
+    }
+#endif
+    for (; i < count; ++i)
+        if (pixels[i] > 0x7fffffffu) pixels[i] = 0;
+}
 
 // The values of one column of a category; a null value ("?" or ".") is kept
 // as nullopt.  False when the category or the column is missing.
@@ -393,28 +447,38 @@ void Kestrane::loadMiniCbfPixels(const MimeBinaryHeader& mime, std::uint64_t fil
     const std::size_t padding = mime.padding && *mime.padding > 0 ? static_cast<std::size_t>(*mime.padding) : 0;
     const int elementsSigned = mime.elementsSigned ? 1 : 0;
 
+    // CBFlib 0.9.7 decodes every value in the compressed size it is given,
+    // whatever element count it is told, so it gets exactly the bytes of
+    // the frame's pixels, from memory.
+    std::vector<unsigned char> data(static_cast<std::size_t>(compressed));
+    {
+        InputFile in(filename);
+        if (!in.isOpen()) throw KestraneException("error opening CBF file: " + filename);
+        if (!in.readAt(mime.dataOffset, data.data(), data.size()))
+            throw KestraneException("error reading CBF file: " + filename);
+    }
+    const std::optional<std::uint64_t> length = byteOffsetLength(data.data(), data.size(), count);
+    if (!length) throw KestraneException("MiniCBF byte-offset decompression failed");
+
     allocateImage();
 
-    std::FILE* stream = std::fopen(filename.c_str(), "rb");
-    if (!stream) throw KestraneException("error opening CBF file: " + filename);
+    // `data` outlives the CBFlib file that reads it.
+    std::FILE* stream = fmemopen(data.data(), static_cast<std::size_t>(*length), "rb");
+    if (!stream) throw KestraneException("error reading CBF file: " + filename);
     CbfFileOwner file;
     if (cbf_make_file(&file.file, stream) != 0 || !file.file) {
         if (!file.file) std::fclose(stream);
         throw KestraneException("error reading CBF file: " + filename);
     }
-    if (cbf_set_fileposition(file.file, static_cast<long>(mime.dataOffset), SEEK_SET) != 0)
-        throw KestraneException("error reading CBF file: " + filename);
 
     std::size_t read = 0;
     int status = cbf_decompress_byte_offset(image, 4, elementsSigned, static_cast<std::size_t>(count), &read,
-                                            static_cast<std::size_t>(compressed), 0, 32, elementsSigned, file.file,
-                                            0, mime.byteOrder.c_str(), 2, static_cast<std::size_t>(width),
+                                            static_cast<std::size_t>(*length), 0, 32, elementsSigned, file.file, 0,
+                                            mime.byteOrder.c_str(), 2, static_cast<std::size_t>(width),
                                             static_cast<std::size_t>(height), 1, padding);
     if (status != 0 || read != count) throw KestraneException("MiniCBF byte-offset decompression failed");
 
-    // Negative counts (Pilatus marks bad pixels with -1 and -2) become 0.
-    for (std::uint64_t i = 0; i < count; ++i)
-        if (image[i] > 0x7fffffffu) image[i] = 0;
+    clipNegative(image, count);
 }
 
 void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
@@ -521,20 +585,24 @@ void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
     if (count > mostPixels) throw KestraneException("CBF image size does not match its binary section");
 
     allocateImage();
+    // CBFlib 0.9.7 decodes a byte-offset section to its end, whatever size
+    // it is asked for, so it writes into a buffer that holds as many values
+    // as the file has bytes; the frame's own pixels are then copied out.
     const std::size_t slow = static_cast<std::size_t>(width), fast = static_cast<std::size_t>(height);
+    const std::uint64_t room = std::max<std::uint64_t>(count, fileSize) + 16;
+    std::unique_ptr<std::int32_t[]> values(new (std::nothrow) std::int32_t[static_cast<std::size_t>(room)]);
+    if (!values) throw KestraneException("error allocating image");
     if (width == height) {
-        if (cbf_get_image(h, 0, 0, image, 4, 0, slow, fast) != 0) throw KestraneException("CBF image could not be read");
+        if (cbf_get_image(h, 0, 0, values.get(), 4, 0, slow, fast) != 0) throw KestraneException("CBF image could not be read");
+        std::memcpy(image, values.get(), static_cast<std::size_t>(count) * 4);
         // Read as unsigned, a stored -1 (a masked pixel) would become 4294967295;
         // negative counts become 0 here as they do for the other frames.
-        if (elsigned)
-            for (std::uint64_t i = 0; i < count; ++i)
-                if (image[i] > 0x7fffffffu) image[i] = 0;
+        if (elsigned) clipNegative(image, count);
         return;
     }
-    std::vector<int> values(static_cast<std::size_t>(count));
-    if (cbf_get_image(h, 0, 0, values.data(), 4, 1, slow, fast) != 0)
-        throw KestraneException("CBF image could not be read");
-    for (std::uint64_t i = 0; i < count; ++i) image[i] = values[i] < 0 ? 0u : static_cast<unsigned int>(values[i]);
+    if (cbf_get_image(h, 0, 0, values.get(), 4, 1, slow, fast) != 0) throw KestraneException("CBF image could not be read");
+    std::memcpy(image, values.get(), static_cast<std::size_t>(count) * 4);
+    clipNegative(image, count);
 }
 
 }  // namespace KT

@@ -73,6 +73,12 @@ struct MimeBinaryHeader {
 // A blank line is a line feed alone or a carriage return and a line feed.
 MimeBinaryHeader parseMimeBinaryHeader(const char* data, std::size_t size);
 
+// The number of bytes that hold the first `count` values of a byte-offset
+// stream (one byte per value, or the escape 0x80 and a 16-bit value, whose
+// escape 0x8000 leads to a 32-bit value, whose escape 0x80000000 leads to a
+// 64-bit one); nullopt when the bytes end before the values do.
+std::optional<std::uint64_t> byteOffsetLength(const unsigned char* data, std::uint64_t size, std::uint64_t count);
+
 // The first line of a file, cut to 255 characters, tells a Pilatus mini-CBF
 // (it names "PILATUS") from any other CBF file.
 bool isMiniCbfFirstLine(const char* data, std::size_t size);

@@ -209,6 +209,44 @@ TEST(MiniCbf, HostileBinaryHeaders) {
     }
 }
 
+TEST(MiniCbf, StreamLongerThanTheFrame) {
+    // The section holds 30 values but the header names a 3 x 2 frame, and
+    // without X-Binary-Size the rest of the file (padding and the closing
+    // lines) follows the data: only the frame's own 6 pixels are decoded.
+    TempDir dir;
+    const std::string path = dir.path("longer.cbf");
+    MiniCbfFrame f = kt_fixtures::pilatusFrame(6, 5);
+    f.mimeOverrides["X-Binary-Size-Fastest-Dimension"] = "3";
+    f.mimeOverrides["X-Binary-Size-Second-Dimension"] = "2";
+    f.mimeOverrides["X-Binary-Number-of-Elements"] = std::nullopt;
+    for (bool sized : {true, false}) {
+        SCOPED_TRACE(sized ? "X-Binary-Size" : "no X-Binary-Size");
+        if (!sized) f.mimeOverrides["X-Binary-Size"] = std::nullopt;
+        kt_fixtures::writeMiniCbf(path, f);
+        Kestrane k(path.c_str());
+        expectPixels(k, std::vector<std::int32_t>(f.pixels.begin(), f.pixels.begin() + 6));
+    }
+}
+
+TEST(MiniCbf, ByteOffsetStreamLength) {
+    // 5, then 1000 - 5 after the escape 0x80, then a 32-bit step after
+    // 0x80 0x00 0x80, then a 64-bit step after 0x80 0x00 0x80 00 00 00 80.
+    const std::vector<unsigned char> stream = {0x05, 0x80, 0xe3, 0x03, 0x80, 0x00, 0x80, 0x10, 0x27, 0x01, 0x00,
+                                               0x80, 0x00, 0x80, 0x00, 0x00, 0x00, 0x80, 1, 0, 0, 0, 0, 0, 0, 0, 0x7f};
+    struct Case {
+        std::uint64_t count;
+        std::size_t size;
+        std::optional<std::uint64_t> length;
+    } cases[] = {
+        {0, 0, 0},  {1, 1, 1},  {2, 4, 4},  {2, 3, std::nullopt}, {3, 11, 11}, {3, 10, std::nullopt},
+        {4, 26, 26}, {4, 25, std::nullopt}, {5, 27, 27}, {6, 27, std::nullopt}, {1, 27, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " values in " + std::to_string(c.size) + " bytes");
+        EXPECT_EQ(KT::byteOffsetLength(stream.data(), c.size, c.count), c.length);
+    }
+}
+
 TEST(MiniCbf, BrokenBinarySection) {
     TempDir dir;
     const std::string path = dir.path("broken.cbf");
@@ -302,6 +340,27 @@ TEST(FullCbf, SquareAndPackedFramesClipNegativeCounts) {
         f.byteOffset = byteOffset;
         std::unique_ptr<Kestrane> k(loadFull(dir, f));
         expectPixels(*k, f.pixels);
+    }
+}
+
+TEST(FullCbf, BinarySectionLargerThanTheListedSize) {
+    // The header lists 3 x 3 (or 5 x 3) pixels, the byte-offset section holds
+    // 36: CBFlib decodes all of them, into room that holds them.
+    TempDir dir;
+    for (std::size_t slow : {3u, 5u}) {
+        SCOPED_TRACE(slow);
+        FullCbfFrame f = kt_fixtures::fullCbfFrame(6, 6);
+        f.listedFastest = 3;
+        f.listedSlow = slow;
+        const std::string path = dir.path("larger.cbf");
+        kt_fixtures::writeFullCbf(path, f);
+        Kestrane k;
+        std::string message = thrownMessage([&] { k.load(path.c_str()); });
+        if (message == "no exception") {
+            EXPECT_EQ(k.getWidth() * k.getHeight(), static_cast<int>(3 * slow));
+        } else {
+            EXPECT_EQ(message, "CBF image could not be read");
+        }
     }
 }
 
