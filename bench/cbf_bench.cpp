@@ -9,6 +9,7 @@
 #include <cbf_byte_offset.h>
 #include <cbf_file.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,7 +116,7 @@ BENCHMARK(BM_LoadMiniCbfHeader)->Unit(benchmark::kMicrosecond);
 
 double secondsPerRun(void (*run)()) {
     run();  // warm the page cache
-    const int rounds = 20;
+    const int rounds = 10;
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
@@ -127,15 +128,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    // The ratio from the same process and the same cached file, interleaved
-    // so that both see the same machine load.
-    double baseline = 0, ours = 0;
-    for (int round = 0; round < 3; ++round) {
-        baseline += secondsPerRun(cbflibDecompress);
-        ours += secondsPerRun(load);
+    // The ratio from the same process and the same cached file: rounds of
+    // both interleaved, so that both see the same machine load, and the best
+    // round of each, which is the least disturbed by other work.
+    double baseline = 1e9, ours = 1e9;
+    for (int round = 0; round < 6; ++round) {
+        baseline = std::min(baseline, secondsPerRun(cbflibDecompress));
+        ours = std::min(ours, secondsPerRun(load));
     }
     std::printf("load of a %d x %d mini-CBF: %.2f ms, CBFlib decompression alone: %.2f ms, ratio %.2f (target <= 1.20)\n",
-                second, fastest, ours / 3 * 1e3, baseline / 3 * 1e3, ours / baseline);
+                second, fastest, ours * 1e3, baseline * 1e3, ours / baseline);
     benchmark::Shutdown();
     return 0;
 }

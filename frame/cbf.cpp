@@ -313,6 +313,31 @@ void clipNegative(unsigned int* pixels, std::uint64_t count) {
         if (pixels[i] > 0x7fffffffu) pixels[i] = 0;
 }
 
+// Adds base to each of the values (as the byte-offset stream would have,
+// modulo 2^32), clips the negative ones to 0 and returns the last value
+// before clipping.
+std::uint32_t rebaseAndClip(unsigned int* pixels, std::uint64_t count, std::uint32_t base) {
+    if (count == 0) return base;
+    const std::uint32_t next = pixels[count - 1] + base;
+    std::uint64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i add = _mm_set1_epi32(static_cast<int>(base));
+    for (; i + 4 <= count; i += 4) {
+        __m128i v = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)), add);
+        v = _mm_andnot_si128(_mm_srai_epi32(v, 31), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), v);
+    }
+#endif
+    for (; i < count; ++i) {
+        const std::uint32_t v = pixels[i] + base;
+        pixels[i] = v > 0x7fffffffu ? 0 : v;
+    }
+    return next;
+}
+
+// Values per piece of a byte-offset stream decoded at once (512 KiB of pixels).
+const std::uint64_t pieceValues = 128u << 10;
+
 // The values of one column of a category; a null value ("?" or ".") is kept
 // as nullopt.  False when the category or the column is missing.
 bool columnValues(cbf_handle h, const char* category, const char* column, std::vector<std::optional<string>>& values) {
@@ -450,35 +475,55 @@ void Kestrane::loadMiniCbfPixels(const MimeBinaryHeader& mime, std::uint64_t fil
     // CBFlib 0.9.7 decodes every value in the compressed size it is given,
     // whatever element count it is told, so it gets exactly the bytes of
     // the frame's pixels, from memory.
-    std::vector<unsigned char> data(static_cast<std::size_t>(compressed));
+    const std::size_t dataSize = static_cast<std::size_t>(compressed);
+    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[dataSize]);  // not cleared: read over
+    if (!data) throw KestraneException("error allocating image");
     {
         InputFile in(filename);
         if (!in.isOpen()) throw KestraneException("error opening CBF file: " + filename);
-        if (!in.readAt(mime.dataOffset, data.data(), data.size()))
-            throw KestraneException("error reading CBF file: " + filename);
+        if (!in.readAt(mime.dataOffset, data.get(), dataSize)) throw KestraneException("error reading CBF file: " + filename);
     }
-    const std::optional<std::uint64_t> length = byteOffsetLength(data.data(), data.size(), count);
-    if (!length) throw KestraneException("MiniCBF byte-offset decompression failed");
+    // The stream is decoded in pieces of whole values, each small enough to
+    // stay in the cache while it is rebased and clipped; their byte lengths
+    // are found first, so a stream too short for the frame fails before the
+    // frame is allocated.
+    std::vector<std::uint64_t> pieceBytes;
+    pieceBytes.reserve(static_cast<std::size_t>(count / pieceValues + 1));
+    for (std::uint64_t values = 0, at = 0; values < count;) {
+        const std::uint64_t n = std::min<std::uint64_t>(pieceValues, count - values);
+        const std::optional<std::uint64_t> length = byteOffsetLength(data.get() + at, dataSize - at, n);
+        if (!length) throw KestraneException("MiniCBF byte-offset decompression failed");
+        pieceBytes.push_back(*length);
+        values += n;
+        at += *length;
+    }
 
     allocateImage();
 
-    // `data` outlives the CBFlib file that reads it.
-    std::FILE* stream = fmemopen(data.data(), static_cast<std::size_t>(*length), "rb");
-    if (!stream) throw KestraneException("error reading CBF file: " + filename);
-    CbfFileOwner file;
-    if (cbf_make_file(&file.file, stream) != 0 || !file.file) {
-        if (!file.file) std::fclose(stream);
-        throw KestraneException("error reading CBF file: " + filename);
+    std::uint64_t done = 0, at = 0;
+    std::uint32_t base = 0;  // the last value of the pieces before
+    for (std::size_t piece = 0; piece < pieceBytes.size(); ++piece) {
+        const std::uint64_t n = std::min<std::uint64_t>(pieceValues, count - done);
+        const bool last = piece + 1 == pieceBytes.size();
+        // `data` outlives the CBFlib file that reads it; CBFlib closes the stream.
+        std::FILE* stream = fmemopen(data.get() + at, static_cast<std::size_t>(pieceBytes[piece]), "rb");
+        if (!stream) throw KestraneException("error reading CBF file: " + filename);
+        CbfFileOwner file;
+        if (cbf_make_file(&file.file, stream) != 0 || !file.file) {
+            if (!file.file) std::fclose(stream);
+            throw KestraneException("error reading CBF file: " + filename);
+        }
+        std::size_t read = 0;
+        int status = cbf_decompress_byte_offset(image + done, 4, elementsSigned, static_cast<std::size_t>(n), &read,
+                                                static_cast<std::size_t>(pieceBytes[piece]), 0, 32, elementsSigned,
+                                                file.file, 0, mime.byteOrder.c_str(), 2, static_cast<std::size_t>(width),
+                                                static_cast<std::size_t>(height), 1, last ? padding : 0);
+        if (status != 0 || read != n) throw KestraneException("MiniCBF byte-offset decompression failed");
+        // Each piece was decoded from 0: add the value the stream had reached.
+        base = rebaseAndClip(image + done, n, base);
+        done += n;
+        at += pieceBytes[piece];
     }
-
-    std::size_t read = 0;
-    int status = cbf_decompress_byte_offset(image, 4, elementsSigned, static_cast<std::size_t>(count), &read,
-                                            static_cast<std::size_t>(*length), 0, 32, elementsSigned, file.file, 0,
-                                            mime.byteOrder.c_str(), 2, static_cast<std::size_t>(width),
-                                            static_cast<std::size_t>(height), 1, padding);
-    if (status != 0 || read != count) throw KestraneException("MiniCBF byte-offset decompression failed");
-
-    clipNegative(image, count);
 }
 
 void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {

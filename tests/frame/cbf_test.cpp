@@ -141,6 +141,25 @@ TEST(MiniCbf, PilatusSixMegapixelFrame) {
     expectPixels(k, f.pixels);
 }
 
+TEST(MiniCbf, LongStreamKeepsItsRunningValue) {
+    // Masked pixels and long jumps all along a stream of a few hundred
+    // thousand values: every value is the running sum of its steps, so any
+    // slip in the middle of the stream shows in all pixels after it.
+    TempDir dir;
+    const std::string path = dir.path("long.cbf");
+    MiniCbfFrame f = kt_fixtures::pilatusFrame(1024, 300, 7);
+    for (std::size_t i = 1000; i < f.pixels.size(); i += 4099) {
+        f.pixels[i - 1] = -1;
+        f.pixels[i] = -2;
+        f.pixels[i + 1] = 2000000000;
+        f.pixels[i + 2] = 3;
+    }
+    for (std::size_t i = 131068; i < 131076; ++i) f.pixels[i] = i % 2 ? -1 : 40000;
+    kt_fixtures::writeMiniCbf(path, f);
+    Kestrane k(path.c_str());
+    expectPixels(k, f.pixels);
+}
+
 TEST(MiniCbf, HeaderOnlyLoadReadsNoPixels) {
     TempDir dir;
     const std::string path = dir.path("header.cbf");
