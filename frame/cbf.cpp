@@ -637,17 +637,14 @@ void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
     const std::uint64_t room = std::max<std::uint64_t>(count, fileSize) + 16;
     std::unique_ptr<std::int32_t[]> values(new (std::nothrow) std::int32_t[static_cast<std::size_t>(room)]);
     if (!values) throw KestraneException("error allocating image");
-    if (width == height) {
-        if (cbf_get_image(h, 0, 0, values.get(), 4, 0, slow, fast) != 0) throw KestraneException("CBF image could not be read");
-        std::memcpy(image, values.get(), static_cast<std::size_t>(count) * 4);
-        // Read as unsigned, a stored -1 (a masked pixel) would become 4294967295;
-        // negative counts become 0 here as they do for the other frames.
-        if (elsigned) clipNegative(image, count);
-        return;
-    }
-    if (cbf_get_image(h, 0, 0, values.get(), 4, 1, slow, fast) != 0) throw KestraneException("CBF image could not be read");
+    // The elements are asked for with the section's own sign: CBFlib
+    // converts an uncompressed signed section asked for as unsigned (or the
+    // other way round) into other numbers altogether.  Negative counts
+    // (masked pixels) become 0.
+    const int sign = elsigned ? 1 : 0;
+    if (cbf_get_image(h, 0, 0, values.get(), 4, sign, slow, fast) != 0) throw KestraneException("CBF image could not be read");
     std::memcpy(image, values.get(), static_cast<std::size_t>(count) * 4);
-    clipNegative(image, count);
+    if (elsigned) clipNegative(image, count);
 }
 
 }  // namespace KT

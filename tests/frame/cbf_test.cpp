@@ -351,34 +351,42 @@ TEST(FullCbf, HeaderAndPixels) {
     expectPixels(*k, f.pixels);
 }
 
-TEST(FullCbf, SquareAndPackedFramesClipNegativeCounts) {
+TEST(FullCbf, CompressionsAndSquareFramesClipNegativeCounts) {
+    using C = FullCbfFrame::Compression;
     TempDir dir;
-    for (bool byteOffset : {true, false}) {
-        SCOPED_TRACE(byteOffset ? "byte offset" : "packed");
-        FullCbfFrame f = kt_fixtures::fullCbfFrame(6, 6);
-        f.byteOffset = byteOffset;
-        std::unique_ptr<Kestrane> k(loadFull(dir, f));
-        expectPixels(*k, f.pixels);
+    for (C compression : {C::byteOffset, C::packed, C::canonical, C::none}) {
+        for (std::size_t slow : {6u, 4u}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(compression)) + " 6 x " + std::to_string(slow));
+            FullCbfFrame f = kt_fixtures::fullCbfFrame(6, slow);
+            f.compression = compression;
+            std::unique_ptr<Kestrane> k(loadFull(dir, f));
+            expectPixels(*k, f.pixels);
+        }
     }
 }
 
 TEST(FullCbf, BinarySectionLargerThanTheListedSize) {
-    // The header lists 3 x 3 (or 5 x 3) pixels, the byte-offset section holds
-    // 36: CBFlib decodes all of them, into room that holds them.
+    // The header lists 3 x 3 (or 5 x 3) pixels, the binary section holds 36:
+    // CBFlib's byte-offset decoder writes all of them, so it gets room for
+    // them; the frame is refused or holds the listed pixels.
+    using C = FullCbfFrame::Compression;
     TempDir dir;
-    for (std::size_t slow : {3u, 5u}) {
-        SCOPED_TRACE(slow);
-        FullCbfFrame f = kt_fixtures::fullCbfFrame(6, 6);
-        f.listedFastest = 3;
-        f.listedSlow = slow;
-        const std::string path = dir.path("larger.cbf");
-        kt_fixtures::writeFullCbf(path, f);
-        Kestrane k;
-        std::string message = thrownMessage([&] { k.load(path.c_str()); });
-        if (message == "no exception") {
-            EXPECT_EQ(k.getWidth() * k.getHeight(), static_cast<int>(3 * slow));
-        } else {
-            EXPECT_EQ(message, "CBF image could not be read");
+    for (C compression : {C::byteOffset, C::packed, C::canonical, C::none}) {
+        for (std::size_t slow : {3u, 5u}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(compression)) + " 3 x " + std::to_string(slow));
+            FullCbfFrame f = kt_fixtures::fullCbfFrame(6, 6);
+            f.compression = compression;
+            f.listedFastest = 3;
+            f.listedSlow = slow;
+            const std::string path = dir.path("larger.cbf");
+            kt_fixtures::writeFullCbf(path, f);
+            Kestrane k;
+            std::string message = thrownMessage([&] { k.load(path.c_str()); });
+            if (message == "no exception") {
+                EXPECT_EQ(k.getWidth() * k.getHeight(), static_cast<int>(3 * slow));
+            } else {
+                EXPECT_EQ(message, "CBF image could not be read");
+            }
         }
     }
 }
