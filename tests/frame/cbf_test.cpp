@@ -482,6 +482,9 @@ TEST(Cbf, CutFiles) {
     MiniCbfFrame mini = kt_fixtures::pilatusFrame(6, 5);
     mini.padding = 8;
     std::vector<std::vector<unsigned char>> files = {kt_fixtures::miniCbfBytes(mini)};
+    mini.lineEnd = "\n";
+    mini.marker = false;
+    files.push_back(kt_fixtures::miniCbfBytes(mini));
     kt_fixtures::writeFullCbf(path, kt_fixtures::fullCbfFrame(6, 5));
     files.push_back(kt_test::readFile(path));
 
