@@ -170,37 +170,40 @@ bool isMiniCbfFirstLine(const char* data, std::size_t size) {
     return contains(first, "PILATUS");
 }
 
-std::optional<std::uint64_t> byteOffsetLength(const unsigned char* data, std::uint64_t size, std::uint64_t count) {
-    std::uint64_t pos = 0, values = 0;
-    while (values < count) {
-        if (pos >= size) return std::nullopt;
+ByteOffsetPrefix byteOffsetPrefix(const unsigned char* data, std::uint64_t size, std::uint64_t most) {
+    ByteOffsetPrefix p;
+    while (p.values < most && p.bytes < size) {
         // A run of one-byte values up to the next escape.
-        const std::uint64_t span = std::min(size - pos, count - values);
-        const void* escape = std::memchr(data + pos, 0x80, static_cast<std::size_t>(span));
+        const std::uint64_t span = std::min(size - p.bytes, most - p.values);
+        const void* escape = std::memchr(data + p.bytes, 0x80, static_cast<std::size_t>(span));
         if (!escape) {
-            pos += span;
-            values += span;
+            p.bytes += span;
+            p.values += span;
             continue;
         }
         const std::uint64_t at = static_cast<std::uint64_t>(static_cast<const unsigned char*>(escape) - data);
-        values += at - pos;
-        pos = at;
-        if (size - pos < 3) return std::nullopt;
-        if (data[pos + 1] != 0x00 || data[pos + 2] != 0x80) {
-            pos += 3;
-        } else {
-            if (size - pos < 7) return std::nullopt;
-            const unsigned char* d = data + pos + 3;
-            if (d[0] != 0x00 || d[1] != 0x00 || d[2] != 0x00 || d[3] != 0x80) {
-                pos += 7;
-            } else {
-                if (size - pos < 15) return std::nullopt;
-                pos += 15;
-            }
+        p.values += at - p.bytes;
+        p.bytes = at;
+        if (p.values == most) break;
+        // The escape and the wider value after it, when all its bytes are there.
+        std::uint64_t width = 3;
+        if (size - at >= 3 && data[at + 1] == 0x00 && data[at + 2] == 0x80) {
+            width = 7;
+            if (size - at >= 7 && data[at + 3] == 0x00 && data[at + 4] == 0x00 && data[at + 5] == 0x00 &&
+                data[at + 6] == 0x80)
+                width = 15;
         }
-        ++values;
+        if (size - at < width) break;
+        p.bytes += width;
+        ++p.values;
     }
-    return pos;
+    return p;
+}
+
+std::optional<std::uint64_t> byteOffsetLength(const unsigned char* data, std::uint64_t size, std::uint64_t count) {
+    ByteOffsetPrefix p = byteOffsetPrefix(data, size, count);
+    if (p.values < count) return std::nullopt;
+    return p.bytes;
 }
 
 MiniCbfHeader parseMiniCbfHeader(const char* data, std::size_t size) {
@@ -335,8 +338,9 @@ std::uint32_t rebaseAndClip(unsigned int* pixels, std::uint64_t count, std::uint
     return next;
 }
 
-// Values per piece of a byte-offset stream decoded at once (512 KiB of pixels).
-const std::uint64_t pieceValues = 128u << 10;
+// Compressed bytes of a byte-offset stream decoded at once: about as many
+// pixels, 512 KiB of them.
+const std::size_t pieceBytes = 128u << 10;
 
 // The values of one column of a category; a null value ("?" or ".") is kept
 // as nullopt.  False when the category or the column is missing.
@@ -472,57 +476,48 @@ void Kestrane::loadMiniCbfPixels(const MimeBinaryHeader& mime, std::uint64_t fil
     const std::size_t padding = mime.padding && *mime.padding > 0 ? static_cast<std::size_t>(*mime.padding) : 0;
     const int elementsSigned = mime.elementsSigned ? 1 : 0;
 
-    // CBFlib 0.9.7 decodes every value in the compressed size it is given,
-    // whatever element count it is told, so it gets exactly the bytes of
-    // the frame's pixels, from memory.
-    const std::size_t dataSize = static_cast<std::size_t>(compressed);
-    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[dataSize]);  // not cleared: read over
-    if (!data) throw KestraneException("error allocating image");
-    {
-        InputFile in(filename);
-        if (!in.isOpen()) throw KestraneException("error opening CBF file: " + filename);
-        if (!in.readAt(mime.dataOffset, data.get(), dataSize)) throw KestraneException("error reading CBF file: " + filename);
-    }
-    // The stream is decoded in pieces of whole values, each small enough to
-    // stay in the cache while it is rebased and clipped; their byte lengths
-    // are found first, so a stream too short for the frame fails before the
-    // frame is allocated.
-    std::vector<std::uint64_t> pieceBytes;
-    pieceBytes.reserve(static_cast<std::size_t>(count / pieceValues + 1));
-    for (std::uint64_t values = 0, at = 0; values < count;) {
-        const std::uint64_t n = std::min<std::uint64_t>(pieceValues, count - values);
-        const std::optional<std::uint64_t> length = byteOffsetLength(data.get() + at, dataSize - at, n);
-        if (!length) throw KestraneException("MiniCBF byte-offset decompression failed");
-        pieceBytes.push_back(*length);
-        values += n;
-        at += *length;
-    }
-
     allocateImage();
 
-    std::uint64_t done = 0, at = 0;
-    std::uint32_t base = 0;  // the last value of the pieces before
-    for (std::size_t piece = 0; piece < pieceBytes.size(); ++piece) {
-        const std::uint64_t n = std::min<std::uint64_t>(pieceValues, count - done);
-        const bool last = piece + 1 == pieceBytes.size();
-        // `data` outlives the CBFlib file that reads it; CBFlib closes the stream.
-        std::FILE* stream = fmemopen(data.get() + at, static_cast<std::size_t>(pieceBytes[piece]), "rb");
+    // CBFlib 0.9.7 decodes every value in the compressed size it is given,
+    // whatever element count it is told, so it is handed whole values only,
+    // never more than the frame holds.  The stream is read and decoded in
+    // pieces small enough to stay in the cache while each is rebased and
+    // clipped.
+    InputFile in(filename);
+    if (!in.isOpen()) throw KestraneException("error opening CBF file: " + filename);
+    if (!in.seek(mime.dataOffset)) throw KestraneException("error reading CBF file: " + filename);
+    std::vector<unsigned char> piece(pieceBytes);
+    std::size_t have = 0;
+    std::uint64_t unread = compressed, done = 0;
+    std::uint32_t base = 0;  // the value the stream has reached
+    while (done < count) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size() - have, unread));
+        if (!in.readExact(piece.data() + have, want)) throw KestraneException("error reading CBF file: " + filename);
+        have += want;
+        unread -= want;
+        const ByteOffsetPrefix whole = byteOffsetPrefix(piece.data(), have, count - done);
+        if (whole.values == 0) throw KestraneException("MiniCBF byte-offset decompression failed");
+
+        // `piece` outlives the CBFlib file that reads it; CBFlib closes the stream.
+        std::FILE* stream = fmemopen(piece.data(), static_cast<std::size_t>(whole.bytes), "rb");
         if (!stream) throw KestraneException("error reading CBF file: " + filename);
         CbfFileOwner file;
         if (cbf_make_file(&file.file, stream) != 0 || !file.file) {
             if (!file.file) std::fclose(stream);
             throw KestraneException("error reading CBF file: " + filename);
         }
+        const bool last = done + whole.values == count;
         std::size_t read = 0;
-        int status = cbf_decompress_byte_offset(image + done, 4, elementsSigned, static_cast<std::size_t>(n), &read,
-                                                static_cast<std::size_t>(pieceBytes[piece]), 0, 32, elementsSigned,
+        int status = cbf_decompress_byte_offset(image + done, 4, elementsSigned, static_cast<std::size_t>(whole.values),
+                                                &read, static_cast<std::size_t>(whole.bytes), 0, 32, elementsSigned,
                                                 file.file, 0, mime.byteOrder.c_str(), 2, static_cast<std::size_t>(width),
                                                 static_cast<std::size_t>(height), 1, last ? padding : 0);
-        if (status != 0 || read != n) throw KestraneException("MiniCBF byte-offset decompression failed");
-        // Each piece was decoded from 0: add the value the stream had reached.
-        base = rebaseAndClip(image + done, n, base);
-        done += n;
-        at += pieceBytes[piece];
+        if (status != 0 || read != whole.values) throw KestraneException("MiniCBF byte-offset decompression failed");
+        // Each piece is decoded from 0: add the value the stream had reached.
+        base = rebaseAndClip(image + done, whole.values, base);
+        done += whole.values;
+        have -= static_cast<std::size_t>(whole.bytes);
+        std::memmove(piece.data(), piece.data() + whole.bytes, have);
     }
 }
 

@@ -79,6 +79,14 @@ MimeBinaryHeader parseMimeBinaryHeader(const char* data, std::size_t size);
 // 64-bit one); nullopt when the bytes end before the values do.
 std::optional<std::uint64_t> byteOffsetLength(const unsigned char* data, std::uint64_t size, std::uint64_t count);
 
+// The longest run of whole values, at most `most` of them, at the start of
+// the bytes of a byte-offset stream, and the bytes it takes.
+struct ByteOffsetPrefix {
+    std::uint64_t values = 0;
+    std::uint64_t bytes = 0;
+};
+ByteOffsetPrefix byteOffsetPrefix(const unsigned char* data, std::uint64_t size, std::uint64_t most);
+
 // The first line of a file, cut to 255 characters, tells a Pilatus mini-CBF
 // (it names "PILATUS") from any other CBF file.
 bool isMiniCbfFirstLine(const char* data, std::size_t size);
