@@ -70,6 +70,10 @@ void Kestrane::loadImageByFormat() {
     }
 
     // ---- dispatch: CBF
+    if (format == "cbf") {
+        loadCbfImage();
+        return;
+    }
 
     // ---- dispatch: Bruker
     if (format == "bruker") {
@@ -108,6 +112,10 @@ void Kestrane::loadHeaderByFormat() {
     }
 
     // ---- dispatch: CBF
+    if (format == "cbf") {
+        loadCbfHeader();
+        return;
+    }
 
     // ---- dispatch: Bruker
     if (format == "bruker") {
