@@ -452,8 +452,11 @@ void Kestrane::applyMiniCbfHeader(const MiniCbfHeader& h) {
     }
 
     if (!h.fastest || !h.second) throw KestraneException("MiniCBF image dimensions not found in header");
-    height = *h.fastest;  // the fastest-varying dimension
-    width = *h.second;
+    // Rows run along the fastest-varying dimension: a row of the frame is a
+    // row of the detector (taking the fastest dimension as the height would
+    // shear every frame that is not square).
+    width = *h.fastest;
+    height = *h.second;
 }
 
 void Kestrane::loadMiniCbfPixels(const MimeBinaryHeader& mime, std::uint64_t fileSize) {
@@ -551,8 +554,9 @@ void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
         const std::size_t most = static_cast<std::size_t>(std::numeric_limits<int>::max());
         if (ndim2 == 1) ndim1 = ndim2 = static_cast<std::size_t>(std::sqrt(static_cast<double>(ndim1)));
         // A size beyond any frame is kept as 0, which the pixel load refuses.
-        width = ndim1 <= most ? static_cast<int>(ndim1) : 0;
-        height = ndim2 <= most ? static_cast<int>(ndim2) : 0;
+        // CBFlib answers the slowest dimension first; rows run along the fastest.
+        width = ndim2 <= most ? static_cast<int>(ndim2) : 0;
+        height = ndim1 <= most ? static_cast<int>(ndim1) : 0;
     }
 
     if (elements) {
@@ -628,7 +632,7 @@ void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
     // CBFlib 0.9.7 decodes a byte-offset section to its end, whatever size
     // it is asked for, so it writes into a buffer that holds as many values
     // as the file has bytes; the frame's own pixels are then copied out.
-    const std::size_t slow = static_cast<std::size_t>(width), fast = static_cast<std::size_t>(height);
+    const std::size_t slow = static_cast<std::size_t>(height), fast = static_cast<std::size_t>(width);
     const std::uint64_t room = std::max<std::uint64_t>(count, fileSize) + 16;
     std::unique_ptr<std::int32_t[]> values(new (std::nothrow) std::int32_t[static_cast<std::size_t>(room)]);
     if (!values) throw KestraneException("error allocating image");

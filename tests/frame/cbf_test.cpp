@@ -56,9 +56,9 @@ TEST(MiniCbf, HeaderValuesAndUnits) {
     EXPECT_STREQ(k.getOscAxis(), "phi");  // "X, CW"
     EXPECT_FLOAT_EQ(k.getTwoTheta(), 0.0f);
     EXPECT_STREQ(k.getDate(), "2009-03-26T10:37:47");  // cut to 19 characters
-    // The fastest-varying dimension becomes the height.
-    EXPECT_EQ(k.getWidth(), 5);
-    EXPECT_EQ(k.getHeight(), 7);
+    // Rows run along the fastest-varying dimension.
+    EXPECT_EQ(k.getWidth(), 7);
+    EXPECT_EQ(k.getHeight(), 5);
 }
 
 TEST(MiniCbf, HeaderLineVariants) {
@@ -122,8 +122,8 @@ TEST(MiniCbf, PixelsWithEitherLineEnd) {
         const std::string path = dir.path("pixels.cbf");
         kt_fixtures::writeMiniCbf(path, f);
         Kestrane k(path.c_str());
-        EXPECT_EQ(k.getWidth(), 4);
-        EXPECT_EQ(k.getHeight(), 9);
+        EXPECT_EQ(k.getWidth(), 9);
+        EXPECT_EQ(k.getHeight(), 4);
         expectPixels(k, f.pixels);  // negative counts become 0
         EXPECT_EQ(k.getPixelAt(1, 0), 1048575);
     }
@@ -136,9 +136,15 @@ TEST(MiniCbf, PilatusSixMegapixelFrame) {
     f.padding = 4095;
     kt_fixtures::writeMiniCbf(path, f);
     Kestrane k(path.c_str());
-    EXPECT_EQ(k.getWidth(), 2527);
-    EXPECT_EQ(k.getHeight(), 2463);
+    // A row of the frame is a row of the detector: 2463 pixels along the
+    // fastest dimension, 2527 rows, so pixel (x, y) is stored value x + 2463 y.
+    EXPECT_EQ(k.getWidth(), 2463);
+    EXPECT_EQ(k.getHeight(), 2527);
     expectPixels(k, f.pixels);
+    const int points[][2] = {{2462, 0}, {0, 1}, {1000, 2000}, {2462, 2526}};
+    for (const auto& xy : points)
+        EXPECT_EQ(static_cast<unsigned int>(k.getPixelAt(xy[0], xy[1])),
+                  clipped(f.pixels[static_cast<std::size_t>(xy[0]) + 2463u * static_cast<std::size_t>(xy[1])]));
 }
 
 TEST(MiniCbf, LongStreamKeepsItsRunningValue) {
@@ -166,8 +172,8 @@ TEST(MiniCbf, HeaderOnlyLoadReadsNoPixels) {
     kt_fixtures::writeMiniCbf(path, kt_fixtures::pilatusFrame(7, 5));
     Kestrane k;
     k.loadHeader(path.c_str());
-    EXPECT_EQ(k.getWidth(), 5);
-    EXPECT_EQ(k.getHeight(), 7);
+    EXPECT_EQ(k.getWidth(), 7);
+    EXPECT_EQ(k.getHeight(), 5);
     EXPECT_EQ(thrownMessage([&] { k.getImage(); }), "image is NULL");
 }
 
@@ -333,8 +339,8 @@ TEST(FullCbf, HeaderAndPixels) {
     std::unique_ptr<Kestrane> k(loadFull(dir, f));
     EXPECT_STREQ(k->getFormat(), "CBF");
     EXPECT_STREQ(k->getManufacturer(), "DECTRIS");
-    EXPECT_EQ(k->getWidth(), 5);  // the slow dimension
-    EXPECT_EQ(k->getHeight(), 7);
+    EXPECT_EQ(k->getWidth(), 7);  // rows run along the fastest dimension
+    EXPECT_EQ(k->getHeight(), 5);
     EXPECT_FLOAT_EQ(k->getWavelength(), 0.9795f);
     EXPECT_FLOAT_EQ(k->getPixelX(), 0.172f);
     EXPECT_FLOAT_EQ(k->getPixelY(), 0.172f);
