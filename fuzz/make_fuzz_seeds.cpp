@@ -1,13 +1,17 @@
 // Writes the seed corpora of the fuzz targets from the fixture writers:
 //   make_fuzz_seeds <directory>
 // makes <directory>/<target>/<seed> for every target.
+#include <unistd.h>
+
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures/bruker_writer.h"
+#include "tests/fixtures/cbf_writer.h"
 #include "tests/fixtures/mar_writer.h"
 #include "tests/fixtures/oxford_writer.h"
 #include "tests/fixtures/raxis_writer.h"
@@ -54,6 +58,15 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> frameSeeds() {
     mar345.pixels = marPixels;
     seeds.emplace_back("mar345", kt_fixtures::mar345Bytes(mar345));
     seeds.emplace_back("marccd", kt_fixtures::marCcdBytes(kt_fixtures::marCcdFrame(8, 6)));
+    seeds.emplace_back("minicbf", kt_fixtures::miniCbfBytes(kt_fixtures::pilatusFrame(8, 6)));
+    {
+        // A full CBF is written through CBFlib, so it goes through a scratch file.
+        const fs::path scratch = fs::temp_directory_path() / ("kestrane-seed-" + std::to_string(::getpid()) + ".cbf");
+        kt_fixtures::writeFullCbf(scratch.string(), kt_fixtures::fullCbfFrame(8, 6));
+        std::ifstream in(scratch, std::ios::binary);
+        seeds.emplace_back("fullcbf", std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}));
+        fs::remove(scratch);
+    }
     // ---- seeds: further formats
     return seeds;
 }
@@ -104,6 +117,7 @@ int main(int argc, char** argv) {
             writeSeed(root / "fuzz_packed", sixteen ? "packed16" : "packed32", bytes);
         }
     }
+    writeSeed(root / "fuzz_minicbf_header", "minicbf", kt_fixtures::miniCbfBytes(kt_fixtures::pilatusFrame(8, 6)));
     // ---- seeds: decoder targets
     return 0;
 }

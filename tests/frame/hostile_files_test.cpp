@@ -4,10 +4,14 @@
 // under AddressSanitizer in CI).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "test_support.h"
 #include "tests/fixtures/bruker_writer.h"
+#include "tests/fixtures/cbf_writer.h"
 #include "tests/fixtures/mar_writer.h"
 #include "tests/fixtures/oxford_writer.h"
 #include "tests/fixtures/raxis_writer.h"
@@ -102,9 +106,47 @@ std::vector<Sample> samples() {
         for (std::size_t p = 1024; p < 1200; ++p) ccdWords.push_back(p);  // byte order and sizes
         all.push_back({"marccd", "frame.mccd", kt_fixtures::marCcdBytes(ccd), ccdWords});
     }
+    {
+        auto bytes = kt_fixtures::miniCbfBytes(kt_fixtures::pilatusFrame(12, 10));
+        std::vector<std::size_t> fields;
+        for (const char* key : {"Pixel_size", "X-Binary-Size", "Fastest-Dimension", "Second-Dimension",
+                                "X-Binary-Number-of-Elements", "conversions", "--CIF-BINARY"})
+            for (std::size_t p : positionsOf(bytes, key)) fields.push_back(p);
+        all.push_back({"minicbf", "frame.cbf", bytes, fields});
+
+        kt_test::TempDir scratch;
+        kt_fixtures::writeFullCbf(scratch.path("full.cbf"), kt_fixtures::fullCbfFrame(12, 10));
+        auto full = kt_test::readFile(scratch.path("full.cbf"));
+        std::vector<std::size_t> fullFields;
+        for (const char* key : {"_array_structure_list", "X-Binary-Size", "Fastest-Dimension", "Number-of-Elements"})
+            for (std::size_t p : positionsOf(full, key)) fullFields.push_back(p);
+        all.push_back({"fullcbf", "frame.cbf", full, fullFields});
+    }
     // ---- samples: further formats
     return all;
 }
+
+// Keeps standard error quiet while it lives: CBFlib reports every syntax
+// error of a corrupted file there, thousands of lines over these tables.
+class QuietStderr {
+public:
+    QuietStderr() : saved(dup(2)) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 2);
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved >= 0) {
+            dup2(saved, 2);
+            close(saved);
+        }
+    }
+
+private:
+    int saved;
+};
 
 // Loads the file both ways; fails the test on anything but success or KT::KestraneException.
 void loadBothWays(const std::string& path, const std::string& what) {
@@ -133,6 +175,7 @@ void loadBothWays(const std::string& path, const std::string& what) {
 TEST(HostileFiles, CutsAtManyLengths) {
     kt_test::TempDir dir;
     testing::internal::CaptureStdout();  // one exception line per variant
+    QuietStderr quiet;
     for (const Sample& s : samples()) {
         const std::string path = dir.path(s.fileName);
         const std::size_t n = s.bytes.size();
@@ -148,6 +191,7 @@ TEST(HostileFiles, CorruptedHeaderFields) {
     kt_test::TempDir dir;
     const unsigned char replacements[] = {0x00, 0xFF, 0x7F, 0x80, '9', '-', ' ', '\n'};
     testing::internal::CaptureStdout();
+    QuietStderr quiet;
     for (const Sample& s : samples()) {
         const std::string path = dir.path(s.fileName);
         std::vector<std::size_t> positions = s.fields;
