@@ -25,6 +25,12 @@ const int gainRejectLimit = 4000;
 // hours.  The best ratio of the boxes accepted so far is returned then.
 const long long gainDrawLimit = 1000000;
 
+// A size changed after the buffer was made (setWidth, setHeight, a failed
+// load) may name more pixels than the buffer holds.
+bool holdsFrame(int width, int height, std::uint64_t held) {
+    return width <= 0 || height <= 0 || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= held;
+}
+
 }  // namespace
 
 int Kestrane::corner() {
@@ -33,6 +39,10 @@ int Kestrane::corner() {
         throw imageIsNull;
     }
     const int W = width, H = height;
+    if (!holdsFrame(W, H, imageCount)) {
+        std::cerr << "Error compting background" << std::endl;
+        throw backgroundError;
+    }
     const int cx = W / 2, cy = H / 2;
     const double w = W, h = H;
     const double radius = (std::sqrt(w * w + h * h) + (w + h) * 0.5) * 0.25;
@@ -69,6 +79,7 @@ double Kestrane::gain() {
         std::fflush(stdout);
         return -1.0;
     }
+    if (!holdsFrame(W, H, imageCount)) throw KestraneException("wrong size");
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     const std::size_t stride = static_cast<std::size_t>(W);

@@ -84,6 +84,10 @@ char* Kestrane::getImage(double rate, int upleftX, int upleftY, int boxW, int bo
     if (!(rate > 0) || std::isinf(rate) || boxW <= 0 || boxH <= 0 || upleftX < 0 || upleftY < 0 ||
         static_cast<std::int64_t>(upleftX) + boxW > width || static_cast<std::int64_t>(upleftY) + boxH > height)
         throw KestraneException("wrong size");
+    // A size changed after the buffer was made (setWidth, setHeight, a failed
+    // load) may name rows the buffer does not hold.
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > imageCount)
+        throw KestraneException("wrong size");
 
     // Whole scale factor: rate below 1 reduces by floor(1 / rate), rate of 1
     // or more enlarges by floor(rate).

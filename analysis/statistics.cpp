@@ -9,8 +9,20 @@
 
 namespace KT {
 
+namespace {
+
+// A size changed after the buffer was made (setWidth, setHeight, a failed
+// load) may name more pixels than the buffer holds.
+void checkBuffer(int width, int height, std::uint64_t held) {
+    if (width > 0 && height > 0 && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > held)
+        throw KestraneException("wrong size");
+}
+
+}  // namespace
+
 int* Kestrane::histogram() {
     if (!image) throw KestraneException("image is NULL");
+    checkBuffer(width, height, imageCount);
     int* bins = new int[17]();
     const std::uint64_t count = pixelCount();
     // The bin is the number of significant bits of the low 16 bits.  Four
@@ -38,6 +50,7 @@ float* Kestrane::radial() { return radial(16); }
 float* Kestrane::radial(int bins) {
     if (!image) throw KestraneException("image is NULL");
     if (bins < 0) throw KestraneException("wrong number of bins");
+    checkBuffer(width, height, imageCount);
     const std::size_t n = static_cast<std::size_t>(bins) + 1;
     std::vector<float> sums(n, 0.0f);
     std::vector<std::uint64_t> counts(n, 0);
@@ -71,10 +84,11 @@ float* Kestrane::radial(int bins) {
 // expression the pixel test uses.
 float* Kestrane::asymmetry() {
     if (!image) throw KestraneException("image is NULL");
+    checkBuffer(width, height, imageCount);
     const int directions = 18;
     double cosines[directions], sines[directions];
     for (int i = 0; i < directions; ++i) {
-        const double theta = i * (std::atan(1.0) * 0.2222222222222222);
+        const double theta = i * std::atan(1.0) * 0.2222222222222222;
         cosines[i] = std::cos(theta);
         sines[i] = std::sin(theta);
     }

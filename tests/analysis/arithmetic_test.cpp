@@ -69,6 +69,11 @@ TEST(FrameArithmetic, RefusalsChangeNothing) {
     sizeOnly.setHeight(2);
     KT::Kestrane empty;
     auto same = kt_analysis::constantFrame(3, 2, 1);
+    // Heights changed after the pixels were set: the buffers hold one row.
+    auto shortOther = kt_analysis::constantFrame(3, 1, 1);
+    shortOther->setHeight(2);
+    auto shortSelf = kt_analysis::constantFrame(3, 1, 1);
+    shortSelf->setHeight(2);
 
     struct Refusal {
         KT::Kestrane* self;
@@ -81,6 +86,8 @@ TEST(FrameArithmetic, RefusalsChangeNothing) {
         {frame.get(), wider.get(), "Images different width"},
         {frame.get(), higher.get(), "Images different height"},
         {frame.get(), &sizeOnly, "image is NULL"},
+        {frame.get(), shortOther.get(), "wrong size"},
+        {shortSelf.get(), same.get(), "wrong size"},
     };
     const Operation ops[] = {&KT::Kestrane::min, &KT::Kestrane::max, &KT::Kestrane::diff, &KT::Kestrane::sum};
     for (const Refusal& r : refusals)

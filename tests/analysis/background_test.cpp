@@ -1,5 +1,7 @@
 // Corner background and the gain estimate.
 #include <cmath>
+#include <ctime>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,14 @@ TEST(Corner, FailuresThrowPlainStrings) {
     CaptureStderr();
     EXPECT_EQ(cornerThrow(*frame), "Error in computing background!");
     EXPECT_EQ(GetCapturedStderr(), "Error compting background\n");
+
+    // A size changed after the pixels were set names rows the buffer does
+    // not hold.
+    auto taller = kt_analysis::constantFrame(40, 4, 1);
+    taller->setHeight(40);
+    CaptureStderr();
+    EXPECT_EQ(cornerThrow(*taller), "Error in computing background!");
+    EXPECT_EQ(GetCapturedStderr(), "Error compting background\n");
 }
 
 // Most boxes of a constant frame pass the flatness test only through the
@@ -69,6 +79,25 @@ TEST(Gain, ConstantFrameHasNoDispersion) {
     EXPECT_LT(frame->gainX(), 34);
     EXPECT_GE(frame->gainY(), 0);
     EXPECT_LT(frame->gainY(), 34);
+}
+
+TEST(Gain, ReseededAtEveryCall) {
+    // On a constant frame the first accepted box wins, so two calls within
+    // one second report the same box; one that went on drawing from the
+    // generator without reseeding would most likely not.
+    auto frame = kt_analysis::constantFrame(400, 400, 1000);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        std::vector<std::pair<int, int>> boxes;
+        for (int call = 0; call < 3; ++call) {
+            ASSERT_EQ(frame->gain(), 0.0);
+            boxes.emplace_back(frame->gainX(), frame->gainY());
+        }
+        if (std::time(nullptr) != before) continue;  // the second changed in between
+        EXPECT_EQ(boxes[1], boxes[0]);
+        EXPECT_EQ(boxes[2], boxes[0]);
+        return;
+    }
 }
 
 TEST(Gain, NoUsableBoxGivesMinusOne) {
@@ -109,6 +138,10 @@ TEST(Gain, FrameWithoutPixels) {
     frame.setWidth(100);
     frame.setHeight(100);
     EXPECT_EQ(kt_test::thrownMessage([&] { frame.gain(); }), "Image has not been loaded");
+
+    auto taller = kt_analysis::constantFrame(64, 4, 1000);
+    taller->setHeight(64);
+    EXPECT_EQ(kt_test::thrownMessage([&] { taller->gain(); }), "wrong size");
 }
 
 TEST(Gain, NoisyFlatFrameGivesItsIndexOfDispersion) {

@@ -122,6 +122,9 @@ TEST(CutOut, RefusedRequestsLeaveNoFile) {
     kt_test::TempDir dir;
     auto frame = kt_analysis::constantFrame(4, 4, 10);
     KT::Kestrane empty;
+    // A width changed after the pixels were set: the buffer holds 4 x 4.
+    auto widened = kt_analysis::constantFrame(4, 4, 10);
+    widened->setWidth(8);
     struct Refusal {
         KT::Kestrane* frame;
         double rate;
@@ -142,6 +145,8 @@ TEST(CutOut, RefusedRequestsLeaveNoFile) {
         {frame.get(), 1.0, 2147483647, 0, 2, 2, "wrong size"},
         {frame.get(), 1e12, 0, 0, 4, 4, "wrong size"},
         {frame.get(), 50000.0, 0, 0, 4, 4, "wrong size"},
+        {widened.get(), 1.0, 0, 3, 8, 1, "wrong size"},
+        {widened.get(), 1.0, 0, 0, 1, 1, "wrong size"},
         // The file is made before the scaling finds that nothing is left of
         // a box narrower than the reduction; it is removed again.
         {frame.get(), 0.3, 0, 0, 2, 2, "wrong image size"},

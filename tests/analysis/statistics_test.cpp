@@ -83,7 +83,7 @@ TEST(Radial, SixteenRingsAndTheCornersBeyond) {
 std::vector<float> asymmetryByPixel(int width, int height, const std::vector<unsigned int>& pixels) {
     std::vector<float> values;
     for (int i = 0; i < 18; ++i) {
-        const double theta = i * (std::atan(1.0) * 0.2222222222222222);
+        const double theta = i * std::atan(1.0) * 0.2222222222222222;
         double a = 0, b = 0;
         for (int r = 0; r < height; ++r)
             for (int c = 0; c < width; ++c) {
@@ -133,6 +133,13 @@ TEST(FrameStatistics, FrameWithoutPixelsIsRefused) {
     EXPECT_EQ(kt_test::thrownMessage([&] { frame.radial(); }), "image is NULL");
     EXPECT_EQ(kt_test::thrownMessage([&] { frame.radial(3); }), "image is NULL");
     EXPECT_EQ(kt_test::thrownMessage([&] { frame.asymmetry(); }), "image is NULL");
+
+    // A height changed after the pixels were set: the buffer holds 4 x 4.
+    auto taller = kt_analysis::constantFrame(4, 4, 1);
+    taller->setHeight(40);
+    EXPECT_EQ(kt_test::thrownMessage([&] { delete[] taller->histogram(); }), "wrong size");
+    EXPECT_EQ(kt_test::thrownMessage([&] { delete[] taller->radial(); }), "wrong size");
+    EXPECT_EQ(kt_test::thrownMessage([&] { delete[] taller->asymmetry(); }), "wrong size");
 }
 
 TEST(Resolution, RingRadiusAndBack) {
