@@ -19,6 +19,9 @@ corpus=build-fuzz/corpus
 rm -rf "$corpus/seeds"
 build-fuzz/fuzz/make_fuzz_seeds "$corpus/seeds"
 
+# CBFlib keeps part of its parse tree when it rejects a file; that is its leak, not ours.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 status=0
 for target in build-fuzz/fuzz/fuzz_*; do
   name=$(basename "$target")
