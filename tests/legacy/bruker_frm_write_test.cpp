@@ -102,6 +102,8 @@ TEST(BrukerWrite86, PixelWidthFollowsTheOverflowCounts) {
         std::vector<int> p = {1, 2, 1000000000, 4};
         cases.push_back({"ten-digit value", 2, 2, p, false, 4, 0, 0});
     }
+    // A negative value has no 1- or 2-byte form.
+    cases.push_back({"a negative value", 2, 2, {1, -5, 300, 4}, false, 4, 0, 0});
     for (const Case& c : cases) {
         if (c.smallLimit)
             setenv("SAXI$512MAXOVF", "", 1);
@@ -151,6 +153,15 @@ TEST(BrukerWrite86, WideValuesShiftIntoSixteenBitsFromVersion9) {
     EXPECT_EQ(w.readBack[0], 131072u);
     EXPECT_EQ(w.readBack[1], 4u);  // stored 7 >> 2 = 1, read back times 4
     EXPECT_EQ(w.readBack[2], 70000u);
+
+    // With a negative value the frame stays at 4 bytes, unscaled.
+    p[1] = -7;
+    w = writeAndRead(f, p, Writer::format86);
+    ASSERT_EQ(w.result, 0);
+    EXPECT_EQ(headerLine(w.header, 39), padded("NPIXELB:         4"));
+    EXPECT_EQ(w.fileSize, 7680u + 4 * 65 * 64);
+    ASSERT_TRUE(w.readOk);
+    EXPECT_EQ(w.readBack, asUnsigned(p));
 }
 
 TEST(BrukerWrite100, SmallestCandidateWinsAndReadsBack) {
