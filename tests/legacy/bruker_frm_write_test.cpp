@@ -3,6 +3,9 @@
 // failures.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <string>
@@ -313,4 +316,28 @@ TEST(BrukerWrite, FailuresReportAndLeaveNoFile) {
         EXPECT_NE(testing::internal::GetCapturedStdout().find("FRM2FRM-F-bad image dimensions"), std::string::npos);
         EXPECT_TRUE(kt_test::readFile(out).empty());
     }
+}
+
+TEST(BrukerWrite, FailedWriteReportsAndRemovesTheFile) {
+    if (KT::frmDebugLevel() != 0) GTEST_SKIP() << "a debug level keeps failed files";
+    kt_test::TempDir dir;
+    std::string path = dir.path("out.gfrm");
+    std::string text = kt_fixtures::brukerHeader(brukerFrame(86, 1, 2));
+    std::vector<char> header(text.begin(), text.end());
+    std::vector<int> pixels = {1, 2};
+    // A file size limit below the header: the header write fails with EFBIG.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStdout();
+    const int result = KT::frmWrite86(path.c_str(), header.data(), pixels.data());
+    const std::string output = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(output, "\a\nFRM2FRM-F-out frm write: 27\n");
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
