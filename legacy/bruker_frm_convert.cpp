@@ -179,14 +179,15 @@ char* upperCaseCopy(const char* text) {
 
 void frmReformatIntegers(char* field, int toFormat100) {
     const std::string text = fieldText(field, 72);
-    int v[6];
+    // 64-bit values, as "%ld" keeps them: a counts total passes 2^31.
+    long long v[6];
     int n = 0;
     const char* at = text.c_str();
     while (n < 6) {
         char* end = nullptr;
         long long x = std::strtoll(at, &end, 10);
         if (end == at) break;
-        v[n++] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(x)));
+        v[n++] = x;
         at = end;
     }
     if (n == 0) return;
@@ -195,20 +196,20 @@ void frmReformatIntegers(char* field, int toFormat100) {
     if (toFormat100) {
         const std::vector<int>& widths = columns100(n);
         for (int i = 0; i < n; ++i) {
-            std::string piece = printed("%-*d", widths[i], v[i]);
+            std::string piece = printed("%-*lld", widths[i], v[i]);
             fits = fits && static_cast<int>(piece.size()) <= widths[i];
             out += piece + " ";
         }
     } else {
         for (int i = 0; i < n; ++i) {
-            std::string piece = n == 1 ? printed("%10d", v[i]) : printed("%12d", v[i]);
+            std::string piece = n == 1 ? printed("%10lld", v[i]) : printed("%12lld", v[i]);
             fits = fits && (i == 0 || piece[0] == ' ');
             out += piece;
         }
     }
     if (!fits || out.size() > 72) {
         out.clear();
-        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printed("%d", v[i]);
+        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printed("%lld", v[i]);
     }
     putField(field, out);
 }

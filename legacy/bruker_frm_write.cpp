@@ -223,12 +223,16 @@ int frmWrite86(const char* name, char* header, int* pixels) {
     // Overflow counts; a layout whose records would not fit the 16-character
     // form (values of more than nine digits, indices of more than seven) is
     // passed over for the next wider one.
+    // A negative value survives only as a 4-byte pixel: a narrow one would
+    // keep its low bits and read back as a large positive value.
     std::uint64_t c8 = 0, c16 = 0;
     bool fits8 = true, fits16 = true;
     int largest = INT_MIN;
+    bool negative = false;
     for (std::uint64_t i = 0; i < n; ++i) {
         const int v = pixels[i];
         if (v > largest) largest = v;
+        if (v < 0) negative = true;
         if (v > 255) {
             ++c8;
             fits8 = fits8 && recordFits(v, i);
@@ -242,7 +246,9 @@ int frmWrite86(const char* name, char* header, int* pixels) {
 
     int pixelBytes = 4;
     std::uint64_t overflows = 0;
-    if (c8 < limit && fits8) {
+    if (negative) {
+        // 4 bytes per pixel, unscaled.
+    } else if (c8 < limit && fits8) {
         pixelBytes = 1;
         overflows = c8;
     } else if (c16 < limit && fits16) {
@@ -281,7 +287,7 @@ int frmWrite86(const char* name, char* header, int* pixels) {
         replaceLine(header, 39, "NPIXELB:%10d", 4);
         int exposure[3] = {0, 0, 0};
         const bool baseline = scanIntegers(lineValue(header, 79), exposure, 3) == 3 && exposure[2] > 0;
-        if (leadingInt(header, 1, 0) > 8 && baseline && largest > 65535 && largest < 0x80000) {
+        if (!negative && leadingInt(header, 1, 0) > 8 && baseline && largest > 65535 && largest < 0x80000) {
             int shift = 1;
             while ((largest >> shift) > 65535) ++shift;
             for (std::uint64_t i = 0; i < n; ++i)

@@ -3,6 +3,7 @@
 // rewriting the SMV header values, and two numeric helpers.
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "frame/Kestrane"
@@ -49,8 +50,14 @@ Kestrane* Kestrane::copyFrom(Kestrane* other) {
     // A size that has no buffer ends the copy quietly, without pixels.
     try {
         const unsigned int* source = other->getImage();
+        const std::uint64_t held = other->imageCount;
         allocateImage();
-        std::memcpy(image, source, static_cast<std::size_t>(pixelCount()) * sizeof(unsigned int));
+        // The source's size may have been changed after its pixels were
+        // made: copy what its buffer holds and leave the rest 0.
+        const std::uint64_t count = pixelCount();
+        const std::uint64_t copied = held < count ? held : count;
+        std::memcpy(image, source, static_cast<std::size_t>(copied) * sizeof(unsigned int));
+        std::memset(image + copied, 0, static_cast<std::size_t>(count - copied) * sizeof(unsigned int));
     } catch (KestraneException&) {
         releaseImage();
     }

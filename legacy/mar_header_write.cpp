@@ -88,10 +88,13 @@ public:
         write(out, 16);
     }
     // Blanks until `size` bytes were written in all.
+    // A few kilobytes at a time: 2 * I0 may ask for gigabytes.
     void padTo(long long size) {
-        if (count >= size) return;
-        std::string blanks(static_cast<std::size_t>(size - count), ' ');
-        write(blanks.data(), blanks.size());
+        static const std::string blanks(4096, ' ');
+        while (ok && count < size) {
+            const long long left = size - count;
+            write(blanks.data(), left < 4096 ? static_cast<std::size_t>(left) : blanks.size());
+        }
     }
     long long written() const { return count; }
 
@@ -128,14 +131,16 @@ int writeMar345Header(int fd, Mar345Header h) {
         h.pixels,
         truncated(h.pixelLength),
         truncated(h.pixelHeight),
-        truncated(h.wavelength * 1000000.0),
-        truncated(h.distance * 1000.0),
-        truncated(h.phiBegin * 1000.0),
-        truncated(h.phiEnd * 1000.0),
-        truncated(h.omegaBegin * 1000.0),
-        truncated(h.omegaEnd * 1000.0),
-        truncated(h.chi * 1000.0),
-        truncated(h.twoTheta * 1000.0),
+        // Products of the float fields in single precision: 0.7 gives 700,
+        // where the float's exact value times 1000 would truncate to 699.
+        truncated(h.wavelength * 1000000.0f),
+        truncated(h.distance * 1000.0f),
+        truncated(h.phiBegin * 1000.0f),
+        truncated(h.phiEnd * 1000.0f),
+        truncated(h.omegaBegin * 1000.0f),
+        truncated(h.omegaEnd * 1000.0f),
+        truncated(h.chi * 1000.0f),
+        truncated(h.twoTheta * 1000.0f),
     };
     unsigned char block[128] = {0};
     for (int i = 0; i < 16; ++i) {

@@ -72,6 +72,9 @@ TEST(BrukerConvert, FieldLayouts) {
         {false, 1, "1 2 3 4 5", field("1             2             3             4             5               ")},
         {false, 1, "-2147483648 2 3 4 5 -2147483647",
          field("-2147483648 2           3           4           5           -2147483647 ")},
+        // A counts total beyond 32 bits keeps its value both ways.
+        {false, 1, "  5000000000           7", field(padded("5000000000", 35) + " " + padded("7", 35) + " ")},
+        {false, 0, "5000000000 7", field("  5000000000           7")},
         {false, 0, "5", field("         5")},
         {false, 0, "1 -2 3", field("           1          -2           3")},
         {false, 0, "no numbers here", field("no numbers here")},

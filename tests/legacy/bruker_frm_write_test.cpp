@@ -3,6 +3,9 @@
 // failures.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <string>
@@ -102,6 +105,8 @@ TEST(BrukerWrite86, PixelWidthFollowsTheOverflowCounts) {
         std::vector<int> p = {1, 2, 1000000000, 4};
         cases.push_back({"ten-digit value", 2, 2, p, false, 4, 0, 0});
     }
+    // A negative value has no 1- or 2-byte form.
+    cases.push_back({"a negative value", 2, 2, {1, -5, 300, 4}, false, 4, 0, 0});
     for (const Case& c : cases) {
         if (c.smallLimit)
             setenv("SAXI$512MAXOVF", "", 1);
@@ -151,6 +156,15 @@ TEST(BrukerWrite86, WideValuesShiftIntoSixteenBitsFromVersion9) {
     EXPECT_EQ(w.readBack[0], 131072u);
     EXPECT_EQ(w.readBack[1], 4u);  // stored 7 >> 2 = 1, read back times 4
     EXPECT_EQ(w.readBack[2], 70000u);
+
+    // With a negative value the frame stays at 4 bytes, unscaled.
+    p[1] = -7;
+    w = writeAndRead(f, p, Writer::format86);
+    ASSERT_EQ(w.result, 0);
+    EXPECT_EQ(headerLine(w.header, 39), padded("NPIXELB:         4"));
+    EXPECT_EQ(w.fileSize, 7680u + 4 * 65 * 64);
+    ASSERT_TRUE(w.readOk);
+    EXPECT_EQ(w.readBack, asUnsigned(p));
 }
 
 TEST(BrukerWrite100, SmallestCandidateWinsAndReadsBack) {
@@ -302,4 +316,28 @@ TEST(BrukerWrite, FailuresReportAndLeaveNoFile) {
         EXPECT_NE(testing::internal::GetCapturedStdout().find("FRM2FRM-F-bad image dimensions"), std::string::npos);
         EXPECT_TRUE(kt_test::readFile(out).empty());
     }
+}
+
+TEST(BrukerWrite, FailedWriteReportsAndRemovesTheFile) {
+    if (KT::frmDebugLevel() != 0) GTEST_SKIP() << "a debug level keeps failed files";
+    kt_test::TempDir dir;
+    std::string path = dir.path("out.gfrm");
+    std::string text = kt_fixtures::brukerHeader(brukerFrame(86, 1, 2));
+    std::vector<char> header(text.begin(), text.end());
+    std::vector<int> pixels = {1, 2};
+    // A file size limit below the header: the header write fails with EFBIG.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStdout();
+    const int result = KT::frmWrite86(path.c_str(), header.data(), pixels.data());
+    const std::string output = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(output, "\a\nFRM2FRM-F-out frm write: 27\n");
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
 }

@@ -99,6 +99,15 @@ TEST(ProgramsFrame, CopyFromWithoutSourcePixels) {
     EXPECT_EQ(target.copyFrom(&sizeless), &target);
     EXPECT_EQ(target.getWidth(), 0);
     EXPECT_EQ(kt_test::thrownMessage([&] { target.getImage(); }), "image is NULL");
+
+    // A source made larger than its buffer: its 24 pixels, then zeros.
+    KT::Kestrane grown, larger;
+    loadFrame(grown, dir);
+    grown.setHeight(40);
+    larger.copyFrom(&grown);
+    ASSERT_EQ(larger.getHeight(), 40);
+    EXPECT_EQ(larger.getPixelAt(5, 3), 23);
+    EXPECT_EQ(larger.getPixelAt(5, 39), 0);
 }
 
 TEST(ProgramsFrame, CopyFromItselfKeepsTheFrame) {

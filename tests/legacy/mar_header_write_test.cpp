@@ -185,6 +185,8 @@ TEST(Mar345HeaderWriter, LayoutOfTheHeader) {
     h.mode = 3;
     h.wavelength = 1.5418f;
     h.distance = 70.0f;
+    h.phiBegin = 0.7f;  // 0.699999988 as a float
+    h.chi = -0.7f;
     std::memset(h.remark, 'r', 55);
     h.remark[55] = '\0';
     std::memset(h.program, 'p', sizeof h.program);  // no terminator
@@ -198,6 +200,8 @@ TEST(Mar345HeaderWriter, LayoutOfTheHeader) {
     EXPECT_EQ(1, wordAt(bytes, 4));        // mode 3 written as TIME
     EXPECT_EQ(1541800, wordAt(bytes, 8));  // wavelength first, truncated
     EXPECT_EQ(70000, wordAt(bytes, 9));
+    EXPECT_EQ(700, wordAt(bytes, 10));
+    EXPECT_EQ(-700, wordAt(bytes, 14));
     for (int w = 16; w < 32; ++w) EXPECT_EQ(0, wordAt(bytes, w));
 
     EXPECT_EQ("mar research" + std::string(51, ' ') + "\n", lineAt(bytes, 128));
@@ -225,6 +229,17 @@ TEST(Mar345HeaderWriter, FailedWrites) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(0, KT::writeOldMarHeader(fd, 0, KT::oldMarHeaderDefaults()));
     EXPECT_EQ("ERROR: only 0 out of 2400 bytes written into image header!!!\n", testing::internal::GetCapturedStderr());
+    close(fd);
+
+    // A full device: the blanks up to 2 * I0 are not even attempted.
+    fd = open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    KT::OldMarHeader huge = KT::oldMarHeaderDefaults();
+    huge.I0 = 2147483647;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, KT::writeOldMarHeader(fd, 0, huge));
+    EXPECT_EQ("ERROR: only 0 out of 4294967294 bytes written into image header!!!\n",
+              testing::internal::GetCapturedStderr());
     close(fd);
 
     // A pipe cannot seek: the header is written from where it stands.
