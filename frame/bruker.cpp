@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -161,7 +162,23 @@ void Kestrane::loadBrukerImage() {
     releaseImage();
 
     char block[frmHeaderBytes];
-    adoptImage(reinterpret_cast<unsigned int*>(frmRead(filename.c_str(), block)), count);
+    int* pixels = frmRead(filename.c_str(), block);
+    // The array has the size of frmRead's own reading of the header, which
+    // can differ from width and height: a size line that the reader above
+    // could not use (cut by a NUL, or a number in the last column) keeps the
+    // size of an earlier frame, and the file may have changed in between.
+    // Pixels of another size are not kept.
+    if (pixels) {
+        int rows = 0, cols = 0;
+        frmImageSize(block, &rows, &cols);
+        if (rows != width || cols != height) {
+            std::printf("\a\nFRM2FRM-F-image size does not match the header: rows: %d cols: %d\n", rows, cols);
+            std::fflush(stdout);
+            frmFree(pixels);
+            pixels = nullptr;
+        }
+    }
+    adoptImage(reinterpret_cast<unsigned int*>(pixels), count);
 }
 
 }  // namespace KT

@@ -251,6 +251,11 @@ void frmExpandTables100(const Frm100Tables& t, unsigned int* pixels, std::size_t
 
 void frmFree(int* pixels) { delete[] reinterpret_cast<unsigned int*>(pixels); }
 
+void frmImageSize(const char* header, int* rows, int* cols) {
+    *rows = leadingInt(lineValue(header, 40), 0);
+    *cols = leadingInt(lineValue(header, 41), 0);
+}
+
 int* frmRead(const char* name, char* header) {
     ReadState st;
     int layoutNumber = 0, status = 0;
@@ -286,8 +291,8 @@ int* frmRead(const char* name, char* header) {
     long long pixelFields[2] = {0, 0};
     scanIntegers(lineValue(header, 39), pixelFields, 2);
     const int pixelBytes = static_cast<int>(pixelFields[0]);
-    const int rows = leadingInt(lineValue(header, 40), 0);
-    const int cols = leadingInt(lineValue(header, 41), 0);
+    int rows = 0, cols = 0;
+    frmImageSize(header, &rows, &cols);
     if (!validPixelBytes(pixelBytes)) {
         say("\a\nFRM2FRM-F-unsupported number of bytes per pixel: %d\n", pixelBytes);
         return nullptr;

@@ -51,6 +51,9 @@ int frmReplaceLine(char* line, const char* text);
 // frmFree.
 int* frmRead(const char* name, char* header);
 void frmFree(int* pixels);
+// The image size frmRead takes from a header block: the leading integers of
+// the NROWS and NCOLS lines (0 when a line holds none).
+void frmImageSize(const char* header, int* rows, int* cols);
 
 // ---- Table decoding on bytes in memory (used by frmRead) --------------------
 

@@ -264,3 +264,33 @@ TEST(BrukerReader, CutFramesNeverCrash) {
         testing::internal::GetCapturedStdout();
     }
 }
+
+// The pixel array must have the frame's size.  A size line that the header
+// reader cannot use keeps the size of the frame loaded before, while the
+// pixel read may still find a number there: such pixels are not kept.
+TEST(BrukerReader, PixelsOfAnotherSizeAreNotKept) {
+    const std::string rowLines[] = {
+        std::string("NROWS  :1\0", 10),            // the header reader stops at the NUL
+        "NROWS  :" + std::string(71, ' ') + "1",  // in the 80th column, which it drops
+    };
+    kt_test::TempDir dir;
+    std::string before = dir.path("before"), odd = dir.path("odd");
+    kt_fixtures::writeBruker(before, fullFrame(86));  // 4 rows, 2 columns
+    for (const std::string& rowLine : rowLines) {
+        BrukerFrame f = brukerFrame(86, 1, 2, 1);
+        f.stored = {1, 2};
+        f.set(40, rowLine);
+        kt_fixtures::writeBruker(odd, f);
+        KT::Kestrane k;
+        k.load(before.c_str());
+        testing::internal::CaptureStdout();
+        k.load(odd.c_str());
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(k.getWidth(), 4);
+        EXPECT_EQ(k.getHeight(), 2);
+        EXPECT_EQ(KestraneTestAccess::image(k), nullptr);
+        EXPECT_EQ(kt_test::thrownMessage([&] { k.getPixelAt(3, 1); }), "image is NULL");
+        EXPECT_NE(out.find("FRM2FRM-F-image size does not match the header: rows: 1 cols: 2"), std::string::npos)
+            << out;
+    }
+}
