@@ -328,7 +328,21 @@ int* frmRead(const char* name, char* header) {
     if (::fstat(st.handle, &info) == 0 && S_ISREG(info.st_mode)) fileBytes = static_cast<std::uint64_t>(info.st_size);
     const std::uint64_t available = fileBytes > static_cast<std::uint64_t>(frmHeaderBytes)
                                         ? fileBytes - frmHeaderBytes : 0;
-    const std::uint64_t needed = dataBytes + tableBytes[0] + tableBytes[1] + tableBytes[2];
+    // Some writers leave the padding of the last table out: the file must hold
+    // the data and every table, but not that padding (a short read of it is
+    // reported and tolerated below).
+    std::uint64_t lastPadding = 0;
+    if (layout != 86) {
+        const std::int64_t entries[3] = {overflowCounts[0] > 0 ? overflowCounts[0] : 0, overflowCounts[1],
+                                         overflowCounts[2]};
+        const int sizes[3] = {underSize, 2, 4};
+        for (int t = 2; t >= 0; --t)
+            if (tableBytes[t] > 0) {
+                lastPadding = tableBytes[t] - static_cast<std::uint64_t>(entries[t]) * static_cast<std::uint64_t>(sizes[t]);
+                break;
+            }
+    }
+    const std::uint64_t needed = dataBytes + tableBytes[0] + tableBytes[1] + tableBytes[2] - lastPadding;
     const bool tooLarge = n > static_cast<std::uint64_t>(INT_MAX) ||
                           std::max({tableBytes[0], tableBytes[1], tableBytes[2]}) > static_cast<std::uint64_t>(INT_MAX);
     if (tooLarge || needed > available) {

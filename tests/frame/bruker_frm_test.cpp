@@ -405,10 +405,23 @@ TEST(BrukerFrmRead, CutFilesFailCleanly) {
         ASSERT_TRUE(whole.ok) << which << whole.output;
         std::vector<std::size_t> lengths = {0, 1, 8, 87, 88, 1000, 7679, 7680};
         for (std::size_t n = 7681; n < bytes.size(); ++n) lengths.push_back(n);
+        // Only the padding after the last FORMAT 100 table may be missing.
+        const BrukerFrame& f = frames[which];
+        std::size_t lastPadding = 0;
+        if (f.layout == 100) {
+            const std::size_t entries[3] = {f.underflowCount > 0 ? f.underflow.size() : 0, f.overflow2.size(),
+                                            f.overflow4.size()};
+            const std::size_t sizes[3] = {static_cast<std::size_t>(f.underflowEntrySize), 2, 4};
+            for (int t = 2; t >= 0; --t)
+                if (entries[t] > 0) {
+                    lastPadding = (entries[t] * sizes[t] + 15) / 16 * 16 - entries[t] * sizes[t];
+                    break;
+                }
+        }
         for (std::size_t n : lengths) {
             kt_test::writeFile(path, std::vector<unsigned char>(bytes.begin(), bytes.begin() + n));
             ReadResult r = readFrame(path);
-            EXPECT_FALSE(r.ok) << "frame " << which << " cut at " << n;
+            EXPECT_EQ(r.ok, n >= bytes.size() - lastPadding) << "frame " << which << " cut at " << n;
         }
     }
 }

@@ -256,8 +256,10 @@ TEST(BrukerReader, CutFramesNeverCrash) {
         testing::internal::CaptureStdout();
         try {
             k.load(path.c_str());
+            // Only the padding after the last table (here 14 of its 16 bytes) may be missing.
             if (KestraneTestAccess::image(k)) {
-                EXPECT_EQ(n, bytes.size());
+                EXPECT_GE(n, bytes.size() - 14);
+                EXPECT_EQ(KestraneTestAccess::image(k)[2], 1000u);
             }
         } catch (KT::KestraneException&) {
         }
@@ -293,4 +295,33 @@ TEST(BrukerReader, PixelsOfAnotherSizeAreNotKept) {
         EXPECT_NE(out.find("FRM2FRM-F-image size does not match the header: rows: 1 cols: 2"), std::string::npos)
             << out;
     }
+}
+
+TEST(BrukerReader, LastTableWithoutItsPaddingStillLoads) {
+    // Some writers leave out the padding after the last FORMAT 100 table.
+    kt_test::TempDir dir;
+    std::string path = dir.path("unpadded");
+    BrukerFrame f = brukerFrame(100, 4, 4, 1);
+    f.stored[2] = 255;
+    f.stored[9] = 255;
+    f.overflow2 = {1064, 300};
+    f.padTables = false;
+    kt_fixtures::writeBruker(path, f);
+    KT::Kestrane k;
+    testing::internal::CaptureStdout();
+    k.load(path.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(KestraneTestAccess::image(k), nullptr);
+    EXPECT_EQ(KestraneTestAccess::image(k)[2], 1064u);
+    EXPECT_EQ(KestraneTestAccess::image(k)[9], 300u);
+
+    // A table cut inside its entries is still refused.
+    std::vector<unsigned char> bytes = kt_fixtures::brukerBytes(f);
+    bytes.pop_back();
+    kt_test::writeFile(path, bytes);
+    KT::Kestrane cut;
+    testing::internal::CaptureStdout();
+    cut.load(path.c_str());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("do not fit the file"), std::string::npos);
+    EXPECT_EQ(KestraneTestAccess::image(cut), nullptr);
 }
