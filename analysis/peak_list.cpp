@@ -91,6 +91,10 @@ void PeakList::find(Kestrane* frame, int maxPeaks, float intensityThreshold) {
     const int nx = frame->getWidth(), ny = frame->getHeight();
     if (nx == 0 || ny == 0) throw KestraneException("bad image dimensions");
     const unsigned* pixels = frame->getImage();
+    // The size may have been changed after the pixels were set: the search
+    // reads width x height of them, so the buffer must hold the last one
+    // (getPixelAt throws, with its own message, when it does not).
+    if (nx > 0 && ny > 0) frame->getPixelAt(nx - 1, ny - 1);
 
     // Room for maxPeaks spots, or for one per grid point when that is fewer.
     const std::int64_t room = std::max<std::int64_t>(1, std::min<std::int64_t>(maxPeaks, gridPoints(nx, ny)));
@@ -156,8 +160,9 @@ void PeakList::reciprocal(float distance, float wavelength) {
     // The degree as it has always been written here: 3.141592654 / 180.
     const double radians = 0.017453292522222223;
     for (Peak& peak : peaks) {
-        const float r = static_cast<float>(std::sqrt(static_cast<double>(peak.x * peak.x + peak.y * peak.y + d2)));
-        const float m = static_cast<float>(1.0 / (static_cast<double>(r) * wavelength));
+        // The distance itself stays in double; only m is rounded.
+        const double r = std::sqrt(static_cast<double>(peak.x * peak.x + peak.y * peak.y + d2));
+        const float m = static_cast<float>(1.0 / (r * wavelength));
         const float X = peak.x * m;
         const float Z = distance * m;
         const double a = -static_cast<double>(peak.phi) * radians;

@@ -188,6 +188,9 @@ TEST(PeakList, FindRefusesBadArguments) {
     KT::Kestrane flat;
     kt_test::Pixels(1, 1, 5).fill(flat);
     flat.setWidth(0);
+    KT::Kestrane grown;  // 20 x 20 pixels, then a size of 40 x 20
+    kt_test::Pixels(20, 20, 5).fill(grown);
+    grown.setWidth(40);
     struct Case {
         const char* what;
         KT::Kestrane* frame;
@@ -200,6 +203,7 @@ TEST(PeakList, FindRefusesBadArguments) {
         {"width 0", &empty, 10, "bad image dimensions"},
         {"width 0 with pixels", &flat, 10, "bad image dimensions"},
         {"no pixels", &sizeOnly, 10, "image is NULL"},
+        {"size beyond the pixels", &grown, 10, "getPixelAt: Wrong coordinates"},
     };
     for (const Case& c : cases) {
         KT::PeakList list = listOf({1});
@@ -226,6 +230,14 @@ TEST(PeakList, ReciprocalVectors) {
         EXPECT_NEAR(p[1], c.y * scale, 1e-6) << c.phi;
         EXPECT_NEAR(p[2], std::cos(a) * Z - std::sin(a) * X, 1e-6) << c.phi;
         EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1 / c.wavelength, 1e-6);
+    }
+    {
+        // m = 1 / (R * wavelength) from the distance R in double: rounding R
+        // to single precision first gives y 0.946952641.
+        KT::PeakList list;
+        list.add(-10.09f, 73.98f, 1);
+        list.reciprocal(48.4f, 0.878f);
+        EXPECT_EQ(list.get(0)->p[1], 0.946952701f);
     }
     KT::PeakList list;
     list.add(0, 0, 1);
