@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -44,6 +45,7 @@ PeakList& PeakList::operator=(const PeakList& peakList) {
         std::list<Peak> copy(peakList.peaks);
         peaks.swap(copy);
         peakCount = peakList.peakCount;
+        cursorOffset = -1;
     }
     return *this;
 }
@@ -64,6 +66,7 @@ int PeakList::length() { return peakCount; }
 void PeakList::clear() {
     peaks.clear();
     peakCount = 0;
+    cursorOffset = -1;
 }
 
 void PeakList::detector(float, float) {}
@@ -126,8 +129,22 @@ void PeakList::find(Kestrane* frame, int maxPeaks, float intensityThreshold) {
 std::list<Peak>::iterator PeakList::at(int offset) {
     if (offset >= peakCount) throw KestraneException("offset greater than length");
     if (offset < 0) throw KestraneException("cannot reach this point");
+    // Walk from the nearest of the front, the back and the last position
+    // reached.
     auto it = peaks.begin();
-    for (int i = 0; i < offset; ++i) ++it;
+    int from = 0, steps = offset;
+    if (peakCount - 1 - offset < steps) {
+        it = std::prev(peaks.end());
+        from = peakCount - 1;
+        steps = peakCount - 1 - offset;
+    }
+    if (cursorOffset >= 0 && std::abs(offset - cursorOffset) < steps) {
+        it = cursor;
+        from = cursorOffset;
+    }
+    std::advance(it, offset - from);
+    cursor = it;
+    cursorOffset = offset;
     return it;
 }
 
@@ -138,12 +155,14 @@ Peak PeakList::pop(int offset) {
     Peak copy = *it;
     peaks.erase(it);
     --peakCount;
+    cursorOffset = -1;
     return copy;
 }
 
 void PeakList::remove(int offset) {
     peaks.erase(at(offset));
     --peakCount;
+    cursorOffset = -1;
 }
 
 Peak* PeakList::getPeaks() {
@@ -218,6 +237,7 @@ int PeakList::remove(float width, float x, float y, float r) {
         }
     }
     peakCount -= removed;
+    if (removed) cursorOffset = -1;
     return removed;
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,44 @@ TEST(PeakList, PopAndRemoveByPosition) {
     EXPECT_EQ(list.pop(1).x, 4);
     list.remove(0);
     EXPECT_EQ(list.length(), 0);
+}
+
+TEST(PeakList, PositionsStayRightThroughReadsAndEdits) {
+    // get, pop and remove at scattered positions against a plain vector of
+    // the same peaks, with appends and removals in between.
+    std::vector<float> model;
+    KT::PeakList list;
+    for (int i = 0; i < 40; ++i) {
+        list.add(float(i), 0, 1);
+        model.push_back(float(i));
+    }
+    std::mt19937 random(5);
+    for (int round = 0; round < 400; ++round) {
+        ASSERT_EQ(list.length(), int(model.size()));
+        if (model.empty()) break;
+        const int at = int(random() % model.size());
+        switch (round % 7) {
+            case 3:
+                EXPECT_EQ(list.pop(at).x, model[at]);
+                model.erase(model.begin() + at);
+                break;
+            case 5:
+                list.remove(at);
+                model.erase(model.begin() + at);
+                break;
+            case 6:
+                list.add(float(100 + round), 0, 1);
+                model.push_back(float(100 + round));
+                break;
+            default:
+                ASSERT_EQ(list.get(at)->x, model[at]) << "round " << round;
+        }
+        if (round == 200) {  // the peaks at x 100 to 299 lie on the ring x = 200 +- 100
+            list.remove(100.5f, 200, 0, 0);
+            model.erase(std::remove_if(model.begin(), model.end(), [](float x) { return x >= 100; }), model.end());
+        }
+    }
+    EXPECT_EQ(xs(list), model);
 }
 
 TEST(PeakList, GetPeaksCopiesInOrderAndIsNullWhenEmpty) {
