@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -44,6 +45,7 @@ PeakList& PeakList::operator=(const PeakList& peakList) {
         std::list<Peak> copy(peakList.peaks);
         peaks.swap(copy);
         peakCount = peakList.peakCount;
+        cursorOffset = -1;
     }
     return *this;
 }
@@ -64,6 +66,7 @@ int PeakList::length() { return peakCount; }
 void PeakList::clear() {
     peaks.clear();
     peakCount = 0;
+    cursorOffset = -1;
 }
 
 void PeakList::detector(float, float) {}
@@ -91,6 +94,10 @@ void PeakList::find(Kestrane* frame, int maxPeaks, float intensityThreshold) {
     const int nx = frame->getWidth(), ny = frame->getHeight();
     if (nx == 0 || ny == 0) throw KestraneException("bad image dimensions");
     const unsigned* pixels = frame->getImage();
+    // The size may have been changed after the pixels were set: the search
+    // reads width x height of them, so the buffer must hold the last one
+    // (getPixelAt throws, with its own message, when it does not).
+    if (nx > 0 && ny > 0) frame->getPixelAt(nx - 1, ny - 1);
 
     // Room for maxPeaks spots, or for one per grid point when that is fewer.
     const std::int64_t room = std::max<std::int64_t>(1, std::min<std::int64_t>(maxPeaks, gridPoints(nx, ny)));
@@ -122,8 +129,22 @@ void PeakList::find(Kestrane* frame, int maxPeaks, float intensityThreshold) {
 std::list<Peak>::iterator PeakList::at(int offset) {
     if (offset >= peakCount) throw KestraneException("offset greater than length");
     if (offset < 0) throw KestraneException("cannot reach this point");
+    // Walk from the nearest of the front, the back and the last position
+    // reached.
     auto it = peaks.begin();
-    for (int i = 0; i < offset; ++i) ++it;
+    int from = 0, steps = offset;
+    if (peakCount - 1 - offset < steps) {
+        it = std::prev(peaks.end());
+        from = peakCount - 1;
+        steps = peakCount - 1 - offset;
+    }
+    if (cursorOffset >= 0 && std::abs(offset - cursorOffset) < steps) {
+        it = cursor;
+        from = cursorOffset;
+    }
+    std::advance(it, offset - from);
+    cursor = it;
+    cursorOffset = offset;
     return it;
 }
 
@@ -134,12 +155,14 @@ Peak PeakList::pop(int offset) {
     Peak copy = *it;
     peaks.erase(it);
     --peakCount;
+    cursorOffset = -1;
     return copy;
 }
 
 void PeakList::remove(int offset) {
     peaks.erase(at(offset));
     --peakCount;
+    cursorOffset = -1;
 }
 
 Peak* PeakList::getPeaks() {
@@ -156,8 +179,9 @@ void PeakList::reciprocal(float distance, float wavelength) {
     // The degree as it has always been written here: 3.141592654 / 180.
     const double radians = 0.017453292522222223;
     for (Peak& peak : peaks) {
-        const float r = static_cast<float>(std::sqrt(static_cast<double>(peak.x * peak.x + peak.y * peak.y + d2)));
-        const float m = static_cast<float>(1.0 / (static_cast<double>(r) * wavelength));
+        // The distance itself stays in double; only m is rounded.
+        const double r = std::sqrt(static_cast<double>(peak.x * peak.x + peak.y * peak.y + d2));
+        const float m = static_cast<float>(1.0 / (r * wavelength));
         const float X = peak.x * m;
         const float Z = distance * m;
         const double a = -static_cast<double>(peak.phi) * radians;
@@ -213,6 +237,7 @@ int PeakList::remove(float width, float x, float y, float r) {
         }
     }
     peakCount -= removed;
+    if (removed) cursorOffset = -1;
     return removed;
 }
 

@@ -77,6 +77,11 @@ private:
 
     std::list<Peak> peaks;
     int peakCount;
+    // The last position reached by at(): reading the peaks one after the
+    // other then costs one step each.  Appending keeps it; taking peaks out
+    // of the list forgets it (cursorOffset -1).
+    std::list<Peak>::iterator cursor{};
+    int cursorOffset = -1;
 };
 
 }  // namespace KT

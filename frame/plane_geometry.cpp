@@ -7,16 +7,20 @@
 namespace KT {
 
 int fitCircle(float x0, float y0, float x1, float y1, float x2, float y2, float* x, float* y, float* r) {
-    if (std::fabs(x0 - x1) < 1 || std::fabs(x1 - x2) < 1 || std::fabs(x2 - x0) < 1) return 1;
-    if (std::fabs(y0 - y1) < 1 || std::fabs(y1 - y2) < 1 || std::fabs(y2 - y0) < 1) return 1;
+    // Differences, squares and products in double (exact for the differences
+    // of two floats); only E, F and D are rounded to single precision.
+    const double dx0 = x0, dy0 = y0, dx1 = x1, dy1 = y1, dx2 = x2, dy2 = y2;
+    if (std::fabs(dx0 - dx1) < 1 || std::fabs(dx1 - dx2) < 1 || std::fabs(dx2 - dx0) < 1) return 1;
+    if (std::fabs(dy0 - dy1) < 1 || std::fabs(dy1 - dy2) < 1 || std::fabs(dy2 - dy0) < 1) return 1;
     // Cramer's rule on the two perpendicular bisectors a*x + c*y = E, b*x + d*y = F.
-    float a = 2 * (x0 - x1), c = 2 * (y0 - y1), b = 2 * (x1 - x2), d = 2 * (y1 - y2);
-    float E = x0 * x0 - x1 * x1 + y0 * y0 - y1 * y1;
-    float F = x1 * x1 - x2 * x2 + y1 * y1 - y2 * y2;
-    float D = a * d - c * b;
-    *x = (E * d - F * c) / D;
-    *y = (a * F - E * b) / D;
-    *r = std::sqrt((x0 - *x) * (x0 - *x) + (y0 - *y) * (y0 - *y));
+    const double a = 2 * (dx0 - dx1), c = 2 * (dy0 - dy1), b = 2 * (dx1 - dx2), d = 2 * (dy1 - dy2);
+    const float E = static_cast<float>(dx0 * dx0 - dx1 * dx1 + dy0 * dy0 - dy1 * dy1);
+    const float F = static_cast<float>(dx1 * dx1 - dx2 * dx2 + dy1 * dy1 - dy2 * dy2);
+    const float D = static_cast<float>(a * d - c * b);
+    *x = static_cast<float>((E * d - F * c) / D);
+    *y = static_cast<float>((a * F - E * b) / D);
+    const double ex = dx0 - *x, ey = dy0 - *y;
+    *r = static_cast<float>(std::sqrt(ex * ex + ey * ey));
     return 0;
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,44 @@ TEST(PeakList, PopAndRemoveByPosition) {
     EXPECT_EQ(list.length(), 0);
 }
 
+TEST(PeakList, PositionsStayRightThroughReadsAndEdits) {
+    // get, pop and remove at scattered positions against a plain vector of
+    // the same peaks, with appends and removals in between.
+    std::vector<float> model;
+    KT::PeakList list;
+    for (int i = 0; i < 40; ++i) {
+        list.add(float(i), 0, 1);
+        model.push_back(float(i));
+    }
+    std::mt19937 random(5);
+    for (int round = 0; round < 400; ++round) {
+        ASSERT_EQ(list.length(), int(model.size()));
+        if (model.empty()) break;
+        const int at = int(random() % model.size());
+        switch (round % 7) {
+            case 3:
+                EXPECT_EQ(list.pop(at).x, model[at]);
+                model.erase(model.begin() + at);
+                break;
+            case 5:
+                list.remove(at);
+                model.erase(model.begin() + at);
+                break;
+            case 6:
+                list.add(float(100 + round), 0, 1);
+                model.push_back(float(100 + round));
+                break;
+            default:
+                ASSERT_EQ(list.get(at)->x, model[at]) << "round " << round;
+        }
+        if (round == 200) {  // the peaks at x 100 to 299 lie on the ring x = 200 +- 100
+            list.remove(100.5f, 200, 0, 0);
+            model.erase(std::remove_if(model.begin(), model.end(), [](float x) { return x >= 100; }), model.end());
+        }
+    }
+    EXPECT_EQ(xs(list), model);
+}
+
 TEST(PeakList, GetPeaksCopiesInOrderAndIsNullWhenEmpty) {
     KT::PeakList list = listOf({3, 1, 2});
     std::unique_ptr<Peak[]> copy(list.getPeaks());
@@ -188,6 +228,9 @@ TEST(PeakList, FindRefusesBadArguments) {
     KT::Kestrane flat;
     kt_test::Pixels(1, 1, 5).fill(flat);
     flat.setWidth(0);
+    KT::Kestrane grown;  // 20 x 20 pixels, then a size of 40 x 20
+    kt_test::Pixels(20, 20, 5).fill(grown);
+    grown.setWidth(40);
     struct Case {
         const char* what;
         KT::Kestrane* frame;
@@ -200,6 +243,7 @@ TEST(PeakList, FindRefusesBadArguments) {
         {"width 0", &empty, 10, "bad image dimensions"},
         {"width 0 with pixels", &flat, 10, "bad image dimensions"},
         {"no pixels", &sizeOnly, 10, "image is NULL"},
+        {"size beyond the pixels", &grown, 10, "getPixelAt: Wrong coordinates"},
     };
     for (const Case& c : cases) {
         KT::PeakList list = listOf({1});
@@ -226,6 +270,14 @@ TEST(PeakList, ReciprocalVectors) {
         EXPECT_NEAR(p[1], c.y * scale, 1e-6) << c.phi;
         EXPECT_NEAR(p[2], std::cos(a) * Z - std::sin(a) * X, 1e-6) << c.phi;
         EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1 / c.wavelength, 1e-6);
+    }
+    {
+        // m = 1 / (R * wavelength) from the distance R in double: rounding R
+        // to single precision first gives y 0.946952641.
+        KT::PeakList list;
+        list.add(-10.09f, 73.98f, 1);
+        list.reciprocal(48.4f, 0.878f);
+        EXPECT_EQ(list.get(0)->p[1], 0.946952701f);
     }
     KT::PeakList list;
     list.add(0, 0, 1);

@@ -10,7 +10,10 @@ namespace {
 TEST(FitCircle, CentreIsEquidistantFromTheThreePoints) {
     struct Case {
         float x0, y0, x1, y1, x2, y2;
-    } cases[] = {{0, 0, 10, 5, 4, 12}, {-30.5f, 2, 14, -40, 55, 61.25f}, {0, 0, 1, 1, 2, 3}};
+    } cases[] = {{0, 0, 10, 5, 4, 12}, {-30.5f, 2, 14, -40, 55, 61.25f}, {0, 0, 1, 1, 2, 3},
+                  // Far from the origin: the squares need more than single precision.
+                  {1000.5f, 1000.25f, 1003.75f, 1001.5f, 1002.25f, 1004.125f},
+                  {3000.3f, 2000.7f, 3010.1f, 2003.9f, 3004.6f, 2012.2f}};
     for (const Case& c : cases) {
         float x = -1, y = -1, r = -1;
         ASSERT_EQ(KT::fitCircle(c.x0, c.y0, c.x1, c.y1, c.x2, c.y2, &x, &y, &r), 0);

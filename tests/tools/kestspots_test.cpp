@@ -106,6 +106,8 @@ TEST_F(Kestspots, Histograms) {
         {"-hist 0 200 100 spots.img", "0 -> 100 : 3\n100 -> 200 : 1\n"},
         {"-hist 0 90 45 spots.img", "0 -> 45 : 1\n45 -> 90 : 1\n"},
         {"-hist 0 0 10 spots.img", ""},
+        // The upper bound of the top bin lies beyond the range of int.
+        {"-hist 0 2147483647 1073741824 spots.img", "0 -> 1073741824 : 4\n1073741824 -> 2147483648 : 0\n"},
         {"-hist 0 -5 0 spots.img", ""},
     };
     for (const Case& c : cases) {
