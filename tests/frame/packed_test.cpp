@@ -160,6 +160,10 @@ TEST(PackedImage, FilesWithoutAUsableLineLeaveTheBuffer) {
         text("no packed image here\n"),
         text(std::string(3000, 'Q')),
         text("\nQuillon packed image, X: 0000, Y: 0000\n") + std::vector<unsigned char>(50, 0xff),
+        // The size line must end with a line feed: not at the end of the
+        // file, nor in a piece of a line longer than 511 bytes.
+        text("\nQuillon packed image, X: 0002, Y: 0002"),
+        text("\nQuillon packed image, X: 0002, Y: 0002" + std::string(600, 'z')),
         // Negative sizes decode nothing rather than index before the buffer.
         text("\nQuillon packed image, X: -003, Y: -004\n") + std::vector<unsigned char>(50, 0xff),
     };
