@@ -73,6 +73,17 @@ TEST(PackedImage, PredictionsOfASmallImage) {
     }
 }
 
+TEST(PackedImage, SixteenBitNeighboursAreSigned) {
+    // 32767 + 1 wraps to -32768 in 16 bits; the mean of pixel 3 is then
+    // (-32768 * 3 + 32767 + 2) / 4 = -16383 (49153 as unsigned 16-bit),
+    // while 32-bit prediction keeps 32768 throughout.
+    PackedBits bits;
+    bits.block(2, 6, {32767, 1, 0, 0});
+    auto got = decodeBoth(kt_fixtures::packedSection(2, 2, bits.bytes()), 4);
+    EXPECT_EQ((std::vector<short>{32767, -32768, -32768, -16383}), got.first);
+    EXPECT_EQ((std::vector<int>{32767, 32768, 32768, 32768}), got.second);
+}
+
 TEST(PackedImage, BlockWidthsAndFields) {
     // A header 0b000_111: 128 differences of width 0 that take no bits; the
     // next block's header follows at once.
