@@ -509,7 +509,9 @@ void Kestrane::loadMarHeader() {
         oscStart = scaled(1692 + 4 * axis, 0.001);
         oscEnd = scaled(1728 + 4 * axis, 0.001);
         oscAxis = axisNames[axis];
-        if (oscEnd == oscStart || oscEnd == 0.0f) oscEnd = oscStart + scaled(1760, 0.001);
+        // The range is added in double precision, like the other scaled
+        // words, and only the sum is rounded to float.
+        if (oscEnd == oscStart || oscEnd == 0.0f) oscEnd = static_cast<float>(oscStart + word(1760) * 0.001);
 
         for (int i = 0; i < 3; ++i) {
             if (dates[i][0] != '\0') {

@@ -144,8 +144,9 @@ std::size_t decode(BitReader& in, int x, int y, Out* values, std::size_t capacit
 
 // Looks for the size line the way a reader of 511-byte pieces does: each
 // piece ends after a line feed, after 511 bytes or at the end of the file,
-// and is matched with a line feed before it.  Answers whether a line with X
-// and Y both non-zero was found; the file is then at the byte after it.
+// and only a piece that ends with a line feed is matched (with a line feed
+// before it).  Answers whether a line with X and Y both non-zero was found;
+// the file is then at the byte after it.
 bool findSizeLine(std::FILE* file, int* x, int* y) {
     for (;;) {
         char line[513];
@@ -163,7 +164,8 @@ bool findSizeLine(std::FILE* file, int* x, int* y) {
         }
         line[length] = '\0';
         *x = *y = 0;
-        std::sscanf(line, "\nQuillon packed image, X: %4d, Y: %4d\n", x, y);
+        if (length > 1 && line[length - 1] == '\n')
+            std::sscanf(line, "\nQuillon packed image, X: %4d, Y: %4d\n", x, y);
         if (*x != 0 && *y != 0) return true;
         if (atEnd) return false;
     }

@@ -142,6 +142,15 @@ TEST(MarCcdHeader, DistanceAxisAndRange) {
     load(frame, k2);
     EXPECT_FLOAT_EQ(30.5f, k2.getOscEnd());
 
+    // The sum is rounded once: start 0.001 plus range 0.014 is the float
+    // nearest 0.015 in double arithmetic, not the float sum 0.0150000006.
+    frame.words[1692 + 16] = 1;
+    frame.words[1760] = 14;
+    KT::Kestrane k6;
+    load(frame, k6);
+    EXPECT_EQ(static_cast<float>(static_cast<float>(0.001) + 14 * 0.001), k6.getOscEnd());
+    EXPECT_NE(static_cast<float>(0.001) + static_cast<float>(0.014), k6.getOscEnd());
+
     frame.words[1756] = 7;
     KT::Kestrane k3;
     EXPECT_EQ("MARCCD rotation axis out of range", load(frame, k3));

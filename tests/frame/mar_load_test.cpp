@@ -36,6 +36,9 @@ TEST(MarLoad, MarCcdPixelsAreLittleEndianInBothHeaderOrders) {
         frame.pixels[4] = 65535;
         std::string path = dir.path("frame.mccd");
         std::vector<unsigned char> bytes = kt_fixtures::marCcdBytes(frame);
+        // MAR CCD frames are TIFF files: "II" (detected as "mar") or "MM"
+        // ("unknown"); both reach the MAR reader.
+        std::memcpy(bytes.data(), bigEndian ? "MM\0*" : "II*\0", 4);
         kt_fixtures::writeBytes(path, bytes);
         KT::Kestrane k;
         k.load(path.c_str());

@@ -73,6 +73,17 @@ TEST(PackedImage, PredictionsOfASmallImage) {
     }
 }
 
+TEST(PackedImage, SixteenBitNeighboursAreSigned) {
+    // 32767 + 1 wraps to -32768 in 16 bits; the mean of pixel 3 is then
+    // (-32768 * 3 + 32767 + 2) / 4 = -16383 (49153 as unsigned 16-bit),
+    // while 32-bit prediction keeps 32768 throughout.
+    PackedBits bits;
+    bits.block(2, 6, {32767, 1, 0, 0});
+    auto got = decodeBoth(kt_fixtures::packedSection(2, 2, bits.bytes()), 4);
+    EXPECT_EQ((std::vector<short>{32767, -32768, -32768, -16383}), got.first);
+    EXPECT_EQ((std::vector<int>{32767, 32768, 32768, 32768}), got.second);
+}
+
 TEST(PackedImage, BlockWidthsAndFields) {
     // A header 0b000_111: 128 differences of width 0 that take no bits; the
     // next block's header follows at once.
@@ -160,6 +171,10 @@ TEST(PackedImage, FilesWithoutAUsableLineLeaveTheBuffer) {
         text("no packed image here\n"),
         text(std::string(3000, 'Q')),
         text("\nQuillon packed image, X: 0000, Y: 0000\n") + std::vector<unsigned char>(50, 0xff),
+        // The size line must end with a line feed: not at the end of the
+        // file, nor in a piece of a line longer than 511 bytes.
+        text("\nQuillon packed image, X: 0002, Y: 0002"),
+        text("\nQuillon packed image, X: 0002, Y: 0002" + std::string(600, 'z')),
         // Negative sizes decode nothing rather than index before the buffer.
         text("\nQuillon packed image, X: -003, Y: -004\n") + std::vector<unsigned char>(50, 0xff),
     };
