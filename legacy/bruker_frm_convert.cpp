@@ -14,20 +14,11 @@
 #include <vector>
 
 #include "frame/bruker_frm.h"
+#include "frame/bruker_frm_lines.h"
 
 namespace KT {
 
 namespace {
-
-void replaceLine(char* header, int k, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void replaceLine(char* header, int k, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    frmReplaceLine(header + k * frmLineBytes, text);
-}
 
 char* line(char* header, int k) { return header + k * frmLineBytes; }
 
@@ -37,13 +28,7 @@ std::string fieldText(const char* field, std::size_t width) {
     return std::string(field, length);
 }
 
-int leadingInt(char* header, int k) {
-    std::string text = fieldText(line(header, k) + 8, 72);
-    char* end = nullptr;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str()) return 0;
-    return static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
-}
+int leadingInt(const char* header, int k) { return frmLeadingInt(frmLineValue(header, k), 0); }
 
 // Writes text into a 72-character field, blank-filled, without a terminator.
 void putField(char* field, const std::string& text) {
@@ -149,8 +134,8 @@ void readOctmask(char* header, int v[8]) {
 }
 
 void writeOctmask(char* header, const int v[8]) {
-    replaceLine(header, 74, "OCTMASK:%12d%12d%12d%12d%12d%12d", v[0], v[1], v[2], v[3], v[4], v[5]);
-    replaceLine(header, 75, "OCTMASK:%12d%12d", v[6], v[7]);
+    frmPrintLine(header, 74, "OCTMASK:%12d%12d%12d%12d%12d%12d", v[0], v[1], v[2], v[3], v[4], v[5]);
+    frmPrintLine(header, 75, "OCTMASK:%12d%12d", v[6], v[7]);
 }
 
 void halveOctmask(char* header) {
@@ -237,9 +222,9 @@ void frmReformatReals(char* field, int toFormat100) {
 
 int frmConvertHeader(char* header, int toFormat100) {
     if (toFormat100)
-        replaceLine(header, 0, "FORMAT :%-72ld", 100L);
+        frmPrintLine(header, 0, "FORMAT :%-72ld", 100L);
     else
-        replaceLine(header, 0, "FORMAT :%10d", 86);
+        frmPrintLine(header, 0, "FORMAT :%10d", 86);
     static const int integers[] = {1, 2, 9, 10, 19, 20, 21, 22, 23, 24, 30, 31, 35, 36, 38, 39, 40, 41, 42, 43, 52};
     static const int reals[] = {27, 28, 29, 32, 33, 34, 37, 45, 46, 48, 49, 50, 51, 53, 54, 55, 58, 59, 60};
     for (int k : integers) frmReformatIntegers(line(header, k) + 8, toFormat100);
@@ -269,7 +254,7 @@ int frmConvertHeader(char* header, int toFormat100) {
 int frmUpdateFilter2(char* header, int newVersion) {
     const int version = leadingInt(header, 1);
     if (version < newVersion && version <= 10 && newVersion > 10)
-        replaceLine(header, 93, "FILTER2:%-35lf %-35lf", -1.0, -1.0);
+        frmPrintLine(header, 93, "FILTER2:%-35lf %-35lf", -1.0, -1.0);
     return 0;
 }
 
@@ -289,8 +274,8 @@ int frmBin2x2(char* header, int* pixels) {
                                 static_cast<std::uint32_t>(pixels[a + c]) + static_cast<std::uint32_t>(pixels[a + c + 1]);
             pixels[j * outCols + k] = static_cast<int>(sum);
         }
-    replaceLine(header, 40, "NROWS  :%10d", rows / 2);
-    replaceLine(header, 41, "NCOLS  :%10d", cols / 2);
+    frmPrintLine(header, 40, "NROWS  :%10d", rows / 2);
+    frmPrintLine(header, 41, "NCOLS  :%10d", cols / 2);
     moveCoordinates(header, [](float& x, float& y) {
         x = (x + 0.5f) * 0.5f - 0.5f;
         y = (y + 0.5f) * 0.5f - 0.5f;
@@ -317,8 +302,8 @@ int frmTrim(char* header, int* pixels) {
         std::printf("Trimming image: Done\n");
         std::fflush(stdout);
     }
-    replaceLine(header, 40, "NROWS  :%10d", side);
-    replaceLine(header, 41, "NCOLS  :%10d", side);
+    frmPrintLine(header, 40, "NROWS  :%10d", side);
+    frmPrintLine(header, 41, "NCOLS  :%10d", side);
     const float dx = static_cast<float>(left), dy = static_cast<float>(bottom);
     moveCoordinates(header, [&](float& x, float& y) {
         x -= dx;
@@ -342,8 +327,8 @@ int frmTruncate(char* header, int* pixels) {
         std::printf("Truncating image: Done\n");
         std::fflush(stdout);
     }
-    replaceLine(header, 40, "NROWS  :%10d", rows / 2);
-    replaceLine(header, 41, "NCOLS  :%10d", cols / 2);
+    frmPrintLine(header, 40, "NROWS  :%10d", rows / 2);
+    frmPrintLine(header, 41, "NCOLS  :%10d", cols / 2);
     moveCoordinates(header, [](float& x, float& y) {
         x *= 0.5f;
         y *= 0.5f;
