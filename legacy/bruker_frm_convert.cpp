@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <climits>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "frame/bruker_frm.h"
 #include "frame/bruker_frm_lines.h"
+#include "frame/text_fields.h"
 
 namespace KT {
 
@@ -36,16 +36,6 @@ void putField(char* field, const std::string& text) {
     std::memcpy(field, text.data(), text.size() < 72 ? text.size() : 72);
 }
 
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 // The column layouts of FORMAT 100: widths of the values for 1 to 6 values.
 const std::vector<int>& columns100(int n) {
     static const std::vector<int> layouts[7] = {
@@ -60,8 +50,8 @@ const std::vector<int>& columns100(int n) {
 std::string reals86(const float* v, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) {
-        std::string piece = (i == 4 && n == 5 && v[4] > 99999.9f) ? printed(" %13f", static_cast<double>(v[i]))
-                                                                 : printed("%14.7f", static_cast<double>(v[i]));
+        std::string piece = (i == 4 && n == 5 && v[4] > 99999.9f) ? printText(" %13f", static_cast<double>(v[i]))
+                                                                 : printText("%14.7f", static_cast<double>(v[i]));
         if (i > 0 && piece[0] != ' ') return std::string();
         out += piece;
     }
@@ -74,7 +64,7 @@ std::string compactReals(const float* v, int n) {
     std::string out;
     for (const char* format : {"%.9g", "%.7g"}) {
         out.clear();
-        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printed(format, static_cast<double>(v[i]));
+        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printText(format, static_cast<double>(v[i]));
         if (out.size() <= 72) break;
     }
     return out;
@@ -180,20 +170,20 @@ void frmReformatIntegers(char* field, int toFormat100) {
     if (toFormat100) {
         const std::vector<int>& widths = columns100(n);
         for (int i = 0; i < n; ++i) {
-            std::string piece = printed("%-*d", widths[i], v[i]);
+            std::string piece = printText("%-*d", widths[i], v[i]);
             fits = fits && static_cast<int>(piece.size()) <= widths[i];
             out += piece + " ";
         }
     } else {
         for (int i = 0; i < n; ++i) {
-            std::string piece = n == 1 ? printed("%10d", v[i]) : printed("%12d", v[i]);
+            std::string piece = n == 1 ? printText("%10d", v[i]) : printText("%12d", v[i]);
             fits = fits && (i == 0 || piece[0] == ' ');
             out += piece;
         }
     }
     if (!fits || out.size() > 72) {
         out.clear();
-        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printed("%d", v[i]);
+        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printText("%d", v[i]);
     }
     putField(field, out);
 }
@@ -208,7 +198,7 @@ void frmReformatReals(char* field, int toFormat100) {
         const std::vector<int>& widths = columns100(n);
         bool fits = true;
         for (int i = 0; i < n; ++i) {
-            std::string piece = printed("%-*f", widths[i], static_cast<double>(v[i]));
+            std::string piece = printText("%-*f", widths[i], static_cast<double>(v[i]));
             fits = fits && static_cast<int>(piece.size()) <= widths[i];
             out += piece + " ";
         }
