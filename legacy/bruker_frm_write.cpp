@@ -312,27 +312,22 @@ int frmWrite100(const char* name, char* header, int* pixels) {
     frmPrintLine(header, 39, "NPIXELB:%-35ld %-35ld ", static_cast<long>(pixelBytes), static_cast<long>(entrySize));
 
     std::vector<unsigned char> under, over2, over4;
-    try {
-        if (counts[0] > 0) under.assign(static_cast<std::size_t>(pad16(static_cast<std::uint64_t>(counts[0]) * entrySize)), 0);
-    } catch (const std::bad_alloc&) {
-        frmSay("\a\nFRM2FRM-F-out of memory->too many underflows\n");
-        if (frmDebugLevel() == 0) ::unlink(name);
+    // A zeroed, padded table of count entries; false after the message (and
+    // with the output removed unless debugging) when memory runs out.
+    auto allocateTable = [&](std::vector<unsigned char>& table, long long count, std::uint64_t entryBytes,
+                             const char* what) {
+        try {
+            if (count > 0) table.assign(static_cast<std::size_t>(pad16(static_cast<std::uint64_t>(count) * entryBytes)), 0);
+            return true;
+        } catch (const std::bad_alloc&) {
+            frmSay("\a\nFRM2FRM-F-out of memory->too many %s\n", what);
+            if (frmDebugLevel() == 0) ::unlink(name);
+            return false;
+        }
+    };
+    if (!allocateTable(under, counts[0], static_cast<std::uint64_t>(entrySize), "underflows") ||
+        !allocateTable(over2, counts[1], 2, "2-byte overflows") || !allocateTable(over4, counts[2], 4, "4-byte overflows"))
         return 1;
-    }
-    try {
-        if (counts[1] > 0) over2.assign(static_cast<std::size_t>(pad16(2 * static_cast<std::uint64_t>(counts[1]))), 0);
-    } catch (const std::bad_alloc&) {
-        frmSay("\a\nFRM2FRM-F-out of memory->too many 2-byte overflows\n");
-        if (frmDebugLevel() == 0) ::unlink(name);
-        return 1;
-    }
-    try {
-        if (counts[2] > 0) over4.assign(static_cast<std::size_t>(pad16(4 * static_cast<std::uint64_t>(counts[2]))), 0);
-    } catch (const std::bad_alloc&) {
-        frmSay("\a\nFRM2FRM-F-out of memory->too many 4-byte overflows\n");
-        if (frmDebugLevel() == 0) ::unlink(name);
-        return 1;
-    }
 
     unsigned char* packed = reinterpret_cast<unsigned char*>(pixels);
     std::size_t nextUnder = 0, next2 = 0, next4 = 0;
