@@ -2,7 +2,6 @@
 // "-circlemask" option and, when its arm is found, the arm as "-polymask"
 // quadrilaterals.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,22 +9,13 @@
 
 #include "analysis/mask_geometry.h"
 #include "frame/Kestrane"
+#include "frame/text_fields.h"
 
 namespace KT {
 
 namespace {
 
 constexpr int kMaxStripOptions = 40;
-
-std::string printText(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string printText(const char* pattern, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, args);
-    va_end(args);
-    return buffer;
-}
 
 char* callersCopy(const std::string& text) {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));

@@ -4,27 +4,24 @@
 // reading the same file's bytes and widening its data block to 32 bits.
 // Prints the ratio of the two times for each size.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "frame/Kestrane"
+#include "bench/bench_support.h"
 #include "tests/fixtures/bruker_writer.h"
 
 namespace {
 
 struct Fixture {
-    std::string dir, small, large;
+    kt_bench::TempDir dir;
+    std::string small, large;
     Fixture() {
-        char name[] = "/tmp/kestrane-bench-XXXXXX";
-        if (mkdtemp(name)) dir = name;
-        small = dir + "/small.gfrm";
-        large = dir + "/large.gfrm";
+        small = dir.path + "/small.gfrm";
+        large = dir.path + "/large.gfrm";
         std::uint32_t state = 4321;
         auto next = [&state] { return state = state * 1664525u + 1013904223u; };
 
@@ -50,11 +47,6 @@ struct Fixture {
             }
         }
         kt_fixtures::writeBruker(large, b);
-    }
-    ~Fixture() {
-        std::remove(small.c_str());
-        std::remove(large.c_str());
-        rmdir(dir.c_str());
     }
 };
 
@@ -93,18 +85,6 @@ void ReadAndWiden(benchmark::State& state, const std::string* path, int pixels, 
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,11 +97,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    kt_bench::RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* size : {"1024", "4096"}) {
-        const double ours = reporter.seconds[std::string("KestraneLoad/") + size];
-        const double baseline = reporter.seconds[std::string("ReadAndWiden/") + size];
+        const double ours = reporter.times[std::string("KestraneLoad/") + size];
+        const double baseline = reporter.times[std::string("ReadAndWiden/") + size];
         if (ours > 0 && baseline > 0)
             std::printf("Bruker load %s x %s vs reading and widening the bytes: %.3f x\n", size, size,
                         ours / baseline);

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "frame/Kestrane"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -53,16 +54,6 @@ void asymmetry(benchmark::State& state) {
     for (auto _ : state) delete[] frame().asymmetry();
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(baselineSumPass)->Unit(benchmark::kMillisecond);
@@ -72,7 +63,7 @@ BENCHMARK(asymmetry)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    kt_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto base = reporter.times.find("baselineSumPass");
     if (base == reporter.times.end() || base->second <= 0) return 0;

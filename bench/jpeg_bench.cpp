@@ -17,19 +17,18 @@
 #include "analysis/jpeg.h"
 #include "analysis/scaling.h"
 #include "frame/Kestrane"
+#include "bench/bench_support.h"
 
 namespace {
 
 const int kSize = 3072;
 
 struct Fixture {
-    std::string dir;
+    kt_bench::TempDir dir;
     KT::Kestrane frame;
     std::vector<unsigned char> mapped;
 
     Fixture() {
-        char name[] = "/tmp/kestrane-bench-XXXXXX";
-        if (mkdtemp(name)) dir = name;
         // A diffraction-like frame: a sloping background with noise, a few
         // thousand spots and some saturated pixels.
         std::vector<unsigned int> pixels(static_cast<std::size_t>(kSize) * kSize);
@@ -53,11 +52,6 @@ struct Fixture {
         KT::downSample(pixels.data(), kSize, kSize, true, mapped.data());
         KT::invertImage(mapped.data(), kSize, kSize);
     }
-    ~Fixture() {
-        std::remove((dir + "/ours.jpg").c_str());
-        std::remove((dir + "/libjpeg.jpg").c_str());
-        rmdir(dir.c_str());
-    }
 };
 
 Fixture& fixture() {
@@ -67,14 +61,14 @@ Fixture& fixture() {
 
 void KestraneJpeg(benchmark::State& state) {
     Fixture& f = fixture();
-    const std::string path = f.dir + "/ours.jpg";
+    const std::string path = f.dir.path + "/ours.jpg";
     for (auto _ : state) f.frame.jpeg(path, 85);
 }
 
 // The compression alone, with the calls writeJpegImage makes.
 void LibjpegAlone(benchmark::State& state) {
     Fixture& f = fixture();
-    const std::string path = f.dir + "/libjpeg.jpg";
+    const std::string path = f.dir.path + "/libjpeg.jpg";
     for (auto _ : state) {
         std::FILE* out = std::fopen(path.c_str(), "wb");
         if (!out) {
@@ -122,30 +116,6 @@ void GreyMapping(benchmark::State& state) {
 }
 BENCHMARK(GreyMapping)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
 
-// Keeps the time per iteration of every repetition of every benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                              static_cast<double>(run.iterations));
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, std::vector<double>> seconds;
-};
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double best(const std::vector<double>& values) {
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,14 +126,14 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    RatioReporter reporter;
+    kt_bench::RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::vector<double>& ours = reporter.seconds["KestraneJpeg"];
-    const std::vector<double>& baseline = reporter.seconds["LibjpegAlone"];
-    if (best(ours) > 0 && best(baseline) > 0) {
+    const char* ours = "KestraneJpeg";
+    const char* baseline = "LibjpegAlone";
+    if (reporter.best(ours) > 0 && reporter.best(baseline) > 0) {
         std::printf("jpeg 3072 x 3072 at quality 85 vs libjpeg alone (target at most 1.25 x):\n");
-        std::printf("  best of %zu runs: %.3f x    median: %.3f x\n", ours.size(), best(ours) / best(baseline),
-                    median(ours) / median(baseline));
+        std::printf("  best of %zu runs: %.3f x    median: %.3f x\n", reporter.repetitions[ours].size(),
+                    reporter.best(ours) / reporter.best(baseline), reporter.median(ours) / reporter.median(baseline));
     }
     benchmark::Shutdown();
     return 0;

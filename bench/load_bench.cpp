@@ -47,16 +47,23 @@ std::string framePath() {
     return path;
 }
 
+// The frame's 16-bit samples after its 512-byte header, read in one call;
+// returns how many were read.
+std::size_t readSamples(std::uint16_t* into, std::size_t n) {
+    std::FILE* f = std::fopen(framePath().c_str(), "rb");
+    std::fseek(f, 512, SEEK_SET);
+    std::size_t got = std::fread(into, 2, n, f);
+    std::fclose(f);
+    return got;
+}
+
 void BM_BaselineReadAndWiden(benchmark::State& state) {
-    const std::string path = framePath();
+    framePath();  // made before the timing starts
     const std::size_t n = static_cast<std::size_t>(side) * side;
     std::vector<std::uint16_t> raw(n);
     std::vector<std::uint32_t> wide(n);
     for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        std::fseek(f, 512, SEEK_SET);
-        if (std::fread(raw.data(), 2, n, f) != n) state.SkipWithError("short read");
-        std::fclose(f);
+        if (readSamples(raw.data(), n) != n) state.SkipWithError("short read");
         for (std::size_t i = 0; i < n; ++i) wide[i] = raw[i];
         benchmark::DoNotOptimize(wide.data());
     }
@@ -92,10 +99,7 @@ int main(int argc, char** argv) {
     static std::vector<std::uint16_t> raw(static_cast<std::size_t>(side) * side);
     static std::vector<std::uint32_t> wide(raw.size());
     double baseline = secondsPerRun([] {
-        std::FILE* f = std::fopen(framePath().c_str(), "rb");
-        std::fseek(f, 512, SEEK_SET);
-        std::size_t got = std::fread(raw.data(), 2, raw.size(), f);
-        std::fclose(f);
+        std::size_t got = readSamples(raw.data(), raw.size());
         for (std::size_t i = 0; i < got; ++i) wide[i] = raw[i];
         benchmark::DoNotOptimize(wide.data());
     });
@@ -104,10 +108,7 @@ int main(int argc, char** argv) {
     double freshBaseline = secondsPerRun([] {
         std::vector<std::uint16_t> fresh16(static_cast<std::size_t>(side) * side);
         std::unique_ptr<std::uint32_t[]> fresh32(new std::uint32_t[fresh16.size()]);
-        std::FILE* f = std::fopen(framePath().c_str(), "rb");
-        std::fseek(f, 512, SEEK_SET);
-        std::size_t got = std::fread(fresh16.data(), 2, fresh16.size(), f);
-        std::fclose(f);
+        std::size_t got = readSamples(fresh16.data(), fresh16.size());
         for (std::size_t i = 0; i < got; ++i) fresh32[i] = fresh16[i];
         benchmark::DoNotOptimize(fresh32.get());
     });

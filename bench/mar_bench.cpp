@@ -7,13 +7,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "frame/Kestrane"
+#include "bench/bench_support.h"
 #include "frame/packed.h"
 #include "tests/fixtures/mar_writer.h"
 
@@ -103,15 +103,18 @@ void Load(benchmark::State& state) {
     }
 }
 
+// The file's bytes read into a buffer allocated once.
+void readInto(const std::string& path, std::vector<unsigned char>& buffer) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+    std::fclose(file);
+    benchmark::DoNotOptimize(got);
+}
+
 void ReadBytes(benchmark::State& state) {
     Frame& f = frame();
     std::vector<unsigned char> buffer(f.bytes.size());
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(f.path.c_str(), "rb");
-        std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-        std::fclose(file);
-        benchmark::DoNotOptimize(got);
-    }
+    for (auto _ : state) readInto(f.path, buffer);
 }
 
 // The floor of any loader: read the bytes and fill a fresh 32-bit frame
@@ -121,10 +124,7 @@ void ReadAndFillFrame(benchmark::State& state) {
     Frame& f = frame();
     std::vector<unsigned char> buffer(f.bytes.size());
     for (auto _ : state) {
-        std::FILE* file = std::fopen(f.path.c_str(), "rb");
-        std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-        std::fclose(file);
-        benchmark::DoNotOptimize(got);
+        readInto(f.path, buffer);
         std::unique_ptr<unsigned int[]> image(new unsigned int[static_cast<std::size_t>(side) * side]);
         for (std::size_t i = 0; i < static_cast<std::size_t>(side) * side; ++i) image[i] = buffer[i & 0x7fffff];
         benchmark::DoNotOptimize(image.get());
@@ -136,22 +136,12 @@ BENCHMARK(Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadAndFillFrame)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each run for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     frame();  // build the frame before timing
-    RatioReporter reporter;
+    kt_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.times.count("Load") && reporter.times.count("ReadBytes") && reporter.times["ReadBytes"] > 0)
         std::printf("load / read bytes alone: %.2f (packed file %zu bytes)\n",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/peak_search.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -71,31 +72,17 @@ void PeakSearch(benchmark::State& state) {
 BENCHMARK(SumPass)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PeakSearch)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the fastest real time per iteration of every benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) {
-                const std::string name = run.run_name.function_name;
-                const double t = run.GetAdjustedRealTime();
-                if (!seconds.count(name) || t < seconds[name]) seconds[name] = t;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     frame();
-    RatioReporter reporter;
+    kt_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto sum = reporter.seconds.find("SumPass"), search = reporter.seconds.find("PeakSearch");
-    if (sum != reporter.seconds.end() && search != reporter.seconds.end() && sum->second > 0)
-        std::printf("spot search / summing pass: %.2f (aim: at most 8)\n", search->second / sum->second);
+    // The fastest repetition of each, the one least disturbed by other work.
+    const double sum = reporter.best("SumPass"), search = reporter.best("PeakSearch");
+    if (sum > 0 && search > 0)
+        std::printf("spot search / summing pass: %.2f (aim: at most 8)\n", search / sum);
     benchmark::Shutdown();
     return 0;
 }

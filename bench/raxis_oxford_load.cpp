@@ -3,35 +3,21 @@
 // reads the same bytes and widens (or decodes) them in the plainest way.
 // Prints each load's time as a ratio to its baseline.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "frame/Kestrane"
+#include "bench/bench_support.h"
 #include "tests/fixtures/oxford_writer.h"
 #include "tests/fixtures/raxis_writer.h"
 
 namespace {
 
 std::string raxisPath, oxfordPath;
-
-std::vector<unsigned char> readAll(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    std::fseek(f, 0, SEEK_END);
-    bytes.resize(static_cast<std::size_t>(std::ftell(f)));
-    std::fseek(f, 0, SEEK_SET);
-    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
-    std::fclose(f);
-    return bytes;
-}
 
 void BM_RaxisLoad(benchmark::State& state) {
     for (auto _ : state) {
@@ -43,7 +29,7 @@ void BM_RaxisLoad(benchmark::State& state) {
 void BM_RaxisBaseline(benchmark::State& state) {
     const std::size_t count = 3000u * 3000u;
     for (auto _ : state) {
-        std::vector<unsigned char> bytes = readAll(raxisPath);
+        std::vector<unsigned char> bytes = kt_bench::readAll(raxisPath);
         std::vector<unsigned int> image(count);
         const unsigned char* p = bytes.data() + 6000;  // header record of 2 * width bytes
         for (std::size_t i = 0; i < count; ++i) image[i] = static_cast<unsigned>(p[2 * i]) << 8 | p[2 * i + 1];
@@ -62,7 +48,7 @@ void BM_OxfordBaseline(benchmark::State& state) {
     const std::size_t count = 2048u * 2048u;
     const std::size_t header = 256 + 512 + 768 + 1024;
     for (auto _ : state) {
-        std::vector<unsigned char> bytes = readAll(oxfordPath);
+        std::vector<unsigned char> bytes = kt_bench::readAll(oxfordPath);
         std::vector<unsigned int> image(count);
         const unsigned char* d = bytes.data() + header;
         const unsigned char* t16 = d + count;
@@ -90,23 +76,13 @@ BENCHMARK(BM_RaxisBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OxfordLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OxfordBaseline)->Unit(benchmark::kMillisecond);
 
-// Console output plus the times, for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    char dir[] = "/tmp/kestrane-bench-XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    raxisPath = std::string(dir) + "/frame.img";
-    oxfordPath = std::string(dir) + "/frame.oxf";
+    kt_bench::TempDir dir;
+    if (dir.path.empty()) return 1;
+    raxisPath = dir.path + "/frame.img";
+    oxfordPath = dir.path + "/frame.oxf";
 
     kt_fixtures::RaxisFrame raxis = kt_fixtures::raxisFrame(3000, 3000);
     for (std::size_t i = 0; i < raxis.pixels.size(); ++i)
@@ -123,7 +99,7 @@ int main(int argc, char** argv) {
     kt_fixtures::writeOxford(oxfordPath, oxford);
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    kt_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* base) {
         if (reporter.times.count(ours) && reporter.times.count(base) && reporter.times[base] > 0)
@@ -131,9 +107,5 @@ int main(int argc, char** argv) {
     };
     ratio("BM_RaxisLoad", "BM_RaxisBaseline");
     ratio("BM_OxfordLoad", "BM_OxfordBaseline");
-
-    std::remove(raxisPath.c_str());
-    std::remove(oxfordPath.c_str());
-    rmdir(dir);
     return 0;
 }

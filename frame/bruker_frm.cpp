@@ -2,6 +2,7 @@
 // pixel data, expand the FORMAT 86 and FORMAT 100 overflow tables, apply the
 // LINEAR scale.  Plain functions with status results; messages on stdout.
 #include "frame/bruker_frm.h"
+#include "frame/bruker_frm_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,10 +21,7 @@
 
 namespace KT {
 
-namespace {
-
-void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void say(const char* format, ...) {
+void frmSay(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vprintf(format, args);
@@ -31,17 +29,23 @@ void say(const char* format, ...) {
     std::fflush(stdout);
 }
 
-// The value field of header line k (characters 8 to 79), ending early at a NUL.
-std::string lineValue(const char* header, int k) {
+void frmPrintLine(char* header, int k, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    frmReplaceLine(header + k * frmLineBytes, text);
+}
+
+std::string frmLineValue(const char* header, int k) {
     const char* value = header + k * frmLineBytes + 8;
     std::size_t length = 0;
     while (length < frmLineBytes - 8 && value[length] != '\0') ++length;
     return std::string(value, length);
 }
 
-// Up to max blank-separated integers from the start of text, as "%d %d ..."
-// reads them (values out of range wrap the way the C library stores them).
-int scanIntegers(const std::string& text, long long* values, int max) {
+int frmScanIntegers(const std::string& text, long long* values, int max) {
     const char* at = text.c_str();
     int count = 0;
     while (count < max) {
@@ -54,10 +58,12 @@ int scanIntegers(const std::string& text, long long* values, int max) {
     return count;
 }
 
-int leadingInt(const std::string& text, int fallback) {
+int frmLeadingInt(const std::string& text, int fallback) {
     long long v = 0;
-    return scanIntegers(text, &v, 1) == 1 ? static_cast<int>(v) : fallback;
+    return frmScanIntegers(text, &v, 1) == 1 ? static_cast<int>(v) : fallback;
 }
+
+namespace {
 
 int scanReals(const std::string& text, double* values, int max) {
     const char* at = text.c_str();
@@ -92,16 +98,6 @@ int readFully(int handle, void* buffer, std::uint64_t n, std::uint64_t* count) {
 }
 
 int toCount(std::uint64_t v) { return v > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(v); }
-
-void replaceLine(char* header, int k, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void replaceLine(char* header, int k, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    frmReplaceLine(header + k * frmLineBytes, text);
-}
 
 bool validPixelBytes(int b) { return b == 1 || b == 2 || b == 4; }
 
@@ -164,7 +160,7 @@ int frmOpen(const char* name, int forWriting, int* formatOut, int* status) {
         *status = errno;
         return -1;
     }
-    if (frmDebugLevel() > 3) say("\nCheck for BRUKER frame file format\n");
+    if (frmDebugLevel() > 3) frmSay("\nCheck for BRUKER frame file format\n");
     char first[88];
     std::uint64_t got = 0;
     int error = readFully(handle, first, sizeof first, &got);
@@ -174,7 +170,7 @@ int frmOpen(const char* name, int forWriting, int* formatOut, int* status) {
         *status = -1;
         return -1;
     }
-    if (formatOut) *formatOut = leadingInt(std::string(first + 8, 72), 0);
+    if (formatOut) *formatOut = frmLeadingInt(std::string(first + 8, 72), 0);
     if (::lseek(handle, 0, SEEK_SET) != 0) *status = errno ? errno : EIO;
     return handle;
 }
@@ -221,7 +217,7 @@ void frmApplyRecords86(const unsigned char* records, std::size_t recordBytes, un
         std::memcpy(indexText, records + at + 9, 7);
         indexText[7] = '\0';
         long long value = 0, index = 0;
-        if (scanIntegers(valueText, &value, 1) != 1 || scanIntegers(indexText, &index, 1) != 1) continue;
+        if (frmScanIntegers(valueText, &value, 1) != 1 || frmScanIntegers(indexText, &index, 1) != 1) continue;
         if (index < 0 || static_cast<unsigned long long>(index) >= pixelCount) continue;
         pixels[index] = static_cast<unsigned int>(static_cast<int>(value));
     }
@@ -252,8 +248,8 @@ void frmExpandTables100(const Frm100Tables& t, unsigned int* pixels, std::size_t
 void frmFree(int* pixels) { delete[] reinterpret_cast<unsigned int*>(pixels); }
 
 void frmImageSize(const char* header, int* rows, int* cols) {
-    *rows = leadingInt(lineValue(header, 40), 0);
-    *cols = leadingInt(lineValue(header, 41), 0);
+    *rows = frmLeadingInt(frmLineValue(header, 40), 0);
+    *cols = frmLeadingInt(frmLineValue(header, 41), 0);
 }
 
 int* frmRead(const char* name, char* header) {
@@ -262,44 +258,44 @@ int* frmRead(const char* name, char* header) {
     st.handle = frmOpen(name, 0, &layoutNumber, &status);
     const int layout = layoutNumber == 86 ? 86 : layoutNumber == 100 ? 100 : 0;
     if (status == -1) {
-        say("\aFRM2FRM-F-unknown file format (must be Bruker format)\n");
+        frmSay("\aFRM2FRM-F-unknown file format (must be Bruker format)\n");
         return nullptr;
     }
     if (status != 0) {
-        if (status == 13) say("ERROR:Access or sharing violation\n");
-        if (status == 2) say("ERROR:File or path not found\n");
-        say("\a\nFRM2FRM-F-in frm open: %d\n", status);
+        if (status == 13) frmSay("ERROR:Access or sharing violation\n");
+        if (status == 2) frmSay("ERROR:File or path not found\n");
+        frmSay("\a\nFRM2FRM-F-in frm open: %d\n", status);
         return nullptr;
     }
     if (layout == 0) {
-        say("\aFRM2FRM-F-unknown Bruker file format (not 86 or 100)\n");
+        frmSay("\aFRM2FRM-F-unknown Bruker file format (not 86 or 100)\n");
         return nullptr;
     }
     const bool verbose = frmDebugLevel() > 2;
-    if (verbose) say("FRM2FRM-I-opened input frm open\n");
+    if (verbose) frmSay("FRM2FRM-I-opened input frm open\n");
 
     int count = 0;
     int error = frmReadHeader(st.handle, header, &count);
     if (error != 0) {
-        say("\a\nFRM2FRM-F-in frm read: %d\n", error);
+        frmSay("\a\nFRM2FRM-F-in frm read: %d\n", error);
         return nullptr;
     }
-    if (verbose) say("FRM2FRM-I-read frm header block\n");
+    if (verbose) frmSay("FRM2FRM-I-read frm header block\n");
 
     // Sizes from the header, all checked against the file before anything is
     // allocated: a hostile header cannot ask for more than the file holds.
     long long pixelFields[2] = {0, 0};
-    scanIntegers(lineValue(header, 39), pixelFields, 2);
+    frmScanIntegers(frmLineValue(header, 39), pixelFields, 2);
     const int pixelBytes = static_cast<int>(pixelFields[0]);
     int rows = 0, cols = 0;
     frmImageSize(header, &rows, &cols);
     if (!validPixelBytes(pixelBytes)) {
-        say("\a\nFRM2FRM-F-unsupported number of bytes per pixel: %d\n", pixelBytes);
+        frmSay("\a\nFRM2FRM-F-unsupported number of bytes per pixel: %d\n", pixelBytes);
         return nullptr;
     }
     if (rows < 1 || cols < 1) {
-        say("Image dimensions: rows: %d cols: %d", rows, cols);
-        say("\a\nFRM2FRM-F-bad image dimensions\n");
+        frmSay("Image dimensions: rows: %d cols: %d", rows, cols);
+        frmSay("\a\nFRM2FRM-F-bad image dimensions\n");
         return nullptr;
     }
     const std::uint64_t n = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
@@ -309,13 +305,13 @@ int* frmRead(const char* name, char* header) {
     int underSize = 1;
     std::uint64_t tableBytes[3] = {0, 0, 0};
     if (layout == 86) {
-        scanIntegers(lineValue(header, 20), overflowCounts, 1);
+        frmScanIntegers(frmLineValue(header, 20), overflowCounts, 1);
         if (overflowCounts[0] > 0) tableBytes[0] = 16 * static_cast<std::uint64_t>(overflowCounts[0]);
     } else {
-        scanIntegers(lineValue(header, 20), overflowCounts, 3);
+        frmScanIntegers(frmLineValue(header, 20), overflowCounts, 3);
         underSize = pixelFields[1] == 0 ? 1 : static_cast<int>(pixelFields[1]);
         if (overflowCounts[0] > 0 && !validPixelBytes(underSize)) {
-            say("\a\nFRM2FRM-F-unsupported number of bytes per underflow: %d\n", underSize);
+            frmSay("\a\nFRM2FRM-F-unsupported number of bytes per underflow: %d\n", underSize);
             return nullptr;
         }
         tableBytes[0] = overflowCounts[0] > 0 ? frmPaddedTableBytes(overflowCounts[0], underSize) : 0;
@@ -346,30 +342,30 @@ int* frmRead(const char* name, char* header) {
     const bool tooLarge = n > static_cast<std::uint64_t>(INT_MAX) ||
                           std::max({tableBytes[0], tableBytes[1], tableBytes[2]}) > static_cast<std::uint64_t>(INT_MAX);
     if (tooLarge || needed > available) {
-        say("Image dimensions: rows: %d cols: %d", rows, cols);
-        say("\a\nFRM2FRM-F-image data and tables do not fit the file: %llu bytes needed, %llu present\n",
+        frmSay("Image dimensions: rows: %d cols: %d", rows, cols);
+        frmSay("\a\nFRM2FRM-F-image data and tables do not fit the file: %llu bytes needed, %llu present\n",
             static_cast<unsigned long long>(needed), static_cast<unsigned long long>(available));
         return nullptr;
     }
 
     st.pixels = new (std::nothrow) unsigned int[n];
     if (!st.pixels) {
-        say("Image dimensions: rows: %d cols: %d", rows, cols);
-        say("\a\nFRM2FRM-F-out of memory->too many counts in image\n");
+        frmSay("Image dimensions: rows: %d cols: %d", rows, cols);
+        frmSay("\a\nFRM2FRM-F-out of memory->too many counts in image\n");
         return nullptr;
     }
 
     error = frmReadData(st.handle, static_cast<int>(n), pixelBytes, st.pixels, &count);
     if (error != 0) {
-        say("\a\nFRM2FRM-F-in frm read data: %d\n", error);
+        frmSay("\a\nFRM2FRM-F-in frm read data: %d\n", error);
         return nullptr;
     }
     if (static_cast<std::uint64_t>(count) < dataBytes) {
-        say("\nFRM2FRM-W-possible incomplete read of image data block: %d\n", count);
+        frmSay("\nFRM2FRM-W-possible incomplete read of image data block: %d\n", count);
         std::memset(reinterpret_cast<unsigned char*>(st.pixels) + count, 0,
                     static_cast<std::size_t>(dataBytes) - static_cast<std::size_t>(count));
     }
-    if (verbose) say("FRM2FRM-I-read image data block\n");
+    if (verbose) frmSay("FRM2FRM-I-read image data block\n");
 
     // Tables.
     static const char* const tableNames[3] = {"underflow", "over1flow", "over2flow"};
@@ -377,12 +373,12 @@ int* frmRead(const char* name, char* header) {
     for (int t = 0; t < 3; ++t) {
         if (layout == 86 && t > 0) break;
         if (tableBytes[t] == 0) {
-            if (layout == 86 && verbose) say("FRM2FRM-I-read overflow table block\n");
+            if (layout == 86 && verbose) frmSay("FRM2FRM-I-read overflow table block\n");
             continue;
         }
         st.tables[t] = new (std::nothrow) unsigned char[tableBytes[t]];
         if (!st.tables[t]) {
-            say("\a\nFRM2FRM-F-out of memory->too many %s\n", layout == 86 ? "overflows" : memoryNames[t]);
+            frmSay("\a\nFRM2FRM-F-out of memory->too many %s\n", layout == 86 ? "overflows" : memoryNames[t]);
             return nullptr;
         }
         error = frmReadData(st.handle, static_cast<int>(tableBytes[t]), 1, st.tables[t], &count);
@@ -391,10 +387,10 @@ int* frmRead(const char* name, char* header) {
             tableBytes[t] = static_cast<std::uint64_t>(count);
         }
         if (error != 0) {
-            say("\a\nFRM2FRM-F-in frm read %s table: %d\n", layout == 86 ? "overflow" : tableNames[t], error);
+            frmSay("\a\nFRM2FRM-F-in frm read %s table: %d\n", layout == 86 ? "overflow" : tableNames[t], error);
             return nullptr;
         }
-        if (verbose) say("FRM2FRM-I-read %s table block\n", layout == 86 ? "overflow" : tableNames[t]);
+        if (verbose) frmSay("FRM2FRM-I-read %s table block\n", layout == 86 ? "overflow" : tableNames[t]);
     }
 
     // Widening in place, from the last element down.
@@ -407,9 +403,9 @@ int* frmRead(const char* name, char* header) {
     }
     if (pixelBytes != 4) {
         if (layout == 100)
-            replaceLine(header, 39, "NPIXELB:%-35ld%-35ld ", 4L, 0L);
+            frmPrintLine(header, 39, "NPIXELB:%-35ld%-35ld ", 4L, 0L);
         else
-            replaceLine(header, 39, "NPIXELB:%10d", 4);
+            frmPrintLine(header, 39, "NPIXELB:%10d", 4);
     }
 
     // Table expansion.
@@ -427,9 +423,9 @@ int* frmRead(const char* name, char* header) {
         tables.overflow4 = st.tables[2];
         tables.overflow4Bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
             tableBytes[2], overflowCounts[2] > 0 ? 4 * static_cast<std::uint64_t>(overflowCounts[2]) : 0));
-        if (leadingInt(lineValue(header, 1), 0) > 8) {
+        if (frmLeadingInt(frmLineValue(header, 1), 0) > 8) {
             long long exposure[3] = {0, 0, 0};
-            if (scanIntegers(lineValue(header, 79), exposure, 3) == 3)
+            if (frmScanIntegers(frmLineValue(header, 79), exposure, 3) == 3)
                 tables.baseline = static_cast<unsigned int>(static_cast<int>(exposure[2]));
         }
         frmExpandTables100(tables, st.pixels, static_cast<std::size_t>(n));
@@ -437,7 +433,7 @@ int* frmRead(const char* name, char* header) {
 
     // Linear scale.
     double linear[2] = {1.0, 0.0};
-    if (scanReals(lineValue(header, 58), linear, 2) != 2) {
+    if (scanReals(frmLineValue(header, 58), linear, 2) != 2) {
         linear[0] = 1.0;
         linear[1] = 0.0;
     }
@@ -454,9 +450,9 @@ int* frmRead(const char* name, char* header) {
             st.pixels[i] = static_cast<unsigned int>(scaled);
         }
         if (layout == 100)
-            replaceLine(header, 58, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
+            frmPrintLine(header, 58, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
         else
-            replaceLine(header, 58, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
+            frmPrintLine(header, 58, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
     }
 
     const int handle = st.handle;

@@ -1,6 +1,7 @@
 #include "frame/text_fields.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,15 @@ std::vector<std::string> splitWords(const std::string& text) {
     std::string word;
     while (in >> word) words.push_back(word);
     return words;
+}
+
+std::string printText(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
 }
 
 }  // namespace KT

@@ -1,6 +1,7 @@
 // Numbers from header text, read the way "%d" and "%f" read them: from the
 // start of the text, leading white space skipped.  A text that does not
-// begin with a number leaves the target unchanged and answers false.
+// begin with a number leaves the target unchanged and answers false.  Also
+// the other way: text printed from a printf format.
 #ifndef KESTRANE_FRAME_TEXT_FIELDS_H
 #define KESTRANE_FRAME_TEXT_FIELDS_H
 
@@ -16,6 +17,8 @@ bool scanFloat(const std::string& text, float* value);
 int scanFloats(const std::string& text, float* values, int count);
 // The words of a text, split at white space.
 std::vector<std::string> splitWords(const std::string& text);
+// The text a printf format makes of the values, cut at 511 characters.
+std::string printText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace KT
 

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <climits>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,20 +13,12 @@
 #include <vector>
 
 #include "frame/bruker_frm.h"
+#include "frame/bruker_frm_lines.h"
+#include "frame/text_fields.h"
 
 namespace KT {
 
 namespace {
-
-void replaceLine(char* header, int k, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void replaceLine(char* header, int k, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    frmReplaceLine(header + k * frmLineBytes, text);
-}
 
 char* line(char* header, int k) { return header + k * frmLineBytes; }
 
@@ -37,28 +28,12 @@ std::string fieldText(const char* field, std::size_t width) {
     return std::string(field, length);
 }
 
-int leadingInt(char* header, int k) {
-    std::string text = fieldText(line(header, k) + 8, 72);
-    char* end = nullptr;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str()) return 0;
-    return static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
-}
+int leadingInt(const char* header, int k) { return frmLeadingInt(frmLineValue(header, k), 0); }
 
 // Writes text into a 72-character field, blank-filled, without a terminator.
 void putField(char* field, const std::string& text) {
     std::memset(field, ' ', 72);
     std::memcpy(field, text.data(), text.size() < 72 ? text.size() : 72);
-}
-
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
 }
 
 // The column layouts of FORMAT 100: widths of the values for 1 to 6 values.
@@ -75,8 +50,8 @@ const std::vector<int>& columns100(int n) {
 std::string reals86(const float* v, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) {
-        std::string piece = (i == 4 && n == 5 && v[4] > 99999.9f) ? printed(" %13f", static_cast<double>(v[i]))
-                                                                 : printed("%14.7f", static_cast<double>(v[i]));
+        std::string piece = (i == 4 && n == 5 && v[4] > 99999.9f) ? printText(" %13f", static_cast<double>(v[i]))
+                                                                 : printText("%14.7f", static_cast<double>(v[i]));
         if (i > 0 && piece[0] != ' ') return std::string();
         out += piece;
     }
@@ -89,7 +64,7 @@ std::string compactReals(const float* v, int n) {
     std::string out;
     for (const char* format : {"%.9g", "%.7g"}) {
         out.clear();
-        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printed(format, static_cast<double>(v[i]));
+        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printText(format, static_cast<double>(v[i]));
         if (out.size() <= 72) break;
     }
     return out;
@@ -149,8 +124,8 @@ void readOctmask(char* header, int v[8]) {
 }
 
 void writeOctmask(char* header, const int v[8]) {
-    replaceLine(header, 74, "OCTMASK:%12d%12d%12d%12d%12d%12d", v[0], v[1], v[2], v[3], v[4], v[5]);
-    replaceLine(header, 75, "OCTMASK:%12d%12d", v[6], v[7]);
+    frmPrintLine(header, 74, "OCTMASK:%12d%12d%12d%12d%12d%12d", v[0], v[1], v[2], v[3], v[4], v[5]);
+    frmPrintLine(header, 75, "OCTMASK:%12d%12d", v[6], v[7]);
 }
 
 void halveOctmask(char* header) {
@@ -196,20 +171,20 @@ void frmReformatIntegers(char* field, int toFormat100) {
     if (toFormat100) {
         const std::vector<int>& widths = columns100(n);
         for (int i = 0; i < n; ++i) {
-            std::string piece = printed("%-*lld", widths[i], v[i]);
+            std::string piece = printText("%-*lld", widths[i], v[i]);
             fits = fits && static_cast<int>(piece.size()) <= widths[i];
             out += piece + " ";
         }
     } else {
         for (int i = 0; i < n; ++i) {
-            std::string piece = n == 1 ? printed("%10lld", v[i]) : printed("%12lld", v[i]);
+            std::string piece = n == 1 ? printText("%10lld", v[i]) : printText("%12lld", v[i]);
             fits = fits && (i == 0 || piece[0] == ' ');
             out += piece;
         }
     }
     if (!fits || out.size() > 72) {
         out.clear();
-        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printed("%lld", v[i]);
+        for (int i = 0; i < n; ++i) out += (i ? " " : "") + printText("%lld", v[i]);
     }
     putField(field, out);
 }
@@ -224,7 +199,7 @@ void frmReformatReals(char* field, int toFormat100) {
         const std::vector<int>& widths = columns100(n);
         bool fits = true;
         for (int i = 0; i < n; ++i) {
-            std::string piece = printed("%-*f", widths[i], static_cast<double>(v[i]));
+            std::string piece = printText("%-*f", widths[i], static_cast<double>(v[i]));
             fits = fits && static_cast<int>(piece.size()) <= widths[i];
             out += piece + " ";
         }
@@ -238,9 +213,9 @@ void frmReformatReals(char* field, int toFormat100) {
 
 int frmConvertHeader(char* header, int toFormat100) {
     if (toFormat100)
-        replaceLine(header, 0, "FORMAT :%-72ld", 100L);
+        frmPrintLine(header, 0, "FORMAT :%-72ld", 100L);
     else
-        replaceLine(header, 0, "FORMAT :%10d", 86);
+        frmPrintLine(header, 0, "FORMAT :%10d", 86);
     static const int integers[] = {1, 2, 9, 10, 19, 20, 21, 22, 23, 24, 30, 31, 35, 36, 38, 39, 40, 41, 42, 43, 52};
     static const int reals[] = {27, 28, 29, 32, 33, 34, 37, 45, 46, 48, 49, 50, 51, 53, 54, 55, 58, 59, 60};
     for (int k : integers) frmReformatIntegers(line(header, k) + 8, toFormat100);
@@ -270,7 +245,7 @@ int frmConvertHeader(char* header, int toFormat100) {
 int frmUpdateFilter2(char* header, int newVersion) {
     const int version = leadingInt(header, 1);
     if (version < newVersion && version <= 10 && newVersion > 10)
-        replaceLine(header, 93, "FILTER2:%-35lf %-35lf", -1.0, -1.0);
+        frmPrintLine(header, 93, "FILTER2:%-35lf %-35lf", -1.0, -1.0);
     return 0;
 }
 
@@ -290,8 +265,8 @@ int frmBin2x2(char* header, int* pixels) {
                                 static_cast<std::uint32_t>(pixels[a + c]) + static_cast<std::uint32_t>(pixels[a + c + 1]);
             pixels[j * outCols + k] = static_cast<int>(sum);
         }
-    replaceLine(header, 40, "NROWS  :%10d", rows / 2);
-    replaceLine(header, 41, "NCOLS  :%10d", cols / 2);
+    frmPrintLine(header, 40, "NROWS  :%10d", rows / 2);
+    frmPrintLine(header, 41, "NCOLS  :%10d", cols / 2);
     moveCoordinates(header, [](float& x, float& y) {
         x = (x + 0.5f) * 0.5f - 0.5f;
         y = (y + 0.5f) * 0.5f - 0.5f;
@@ -318,8 +293,8 @@ int frmTrim(char* header, int* pixels) {
         std::printf("Trimming image: Done\n");
         std::fflush(stdout);
     }
-    replaceLine(header, 40, "NROWS  :%10d", side);
-    replaceLine(header, 41, "NCOLS  :%10d", side);
+    frmPrintLine(header, 40, "NROWS  :%10d", side);
+    frmPrintLine(header, 41, "NCOLS  :%10d", side);
     const float dx = static_cast<float>(left), dy = static_cast<float>(bottom);
     moveCoordinates(header, [&](float& x, float& y) {
         x -= dx;
@@ -343,8 +318,8 @@ int frmTruncate(char* header, int* pixels) {
         std::printf("Truncating image: Done\n");
         std::fflush(stdout);
     }
-    replaceLine(header, 40, "NROWS  :%10d", rows / 2);
-    replaceLine(header, 41, "NCOLS  :%10d", cols / 2);
+    frmPrintLine(header, 40, "NROWS  :%10d", rows / 2);
+    frmPrintLine(header, 41, "NCOLS  :%10d", cols / 2);
     moveCoordinates(header, [](float& x, float& y) {
         x *= 0.5f;
         y *= 0.5f;

@@ -15,57 +15,13 @@
 #include <vector>
 
 #include "frame/bruker_frm.h"
+#include "frame/bruker_frm_lines.h"
 
 namespace KT {
 
 namespace {
 
-void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void say(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
-
-void replaceLine(char* header, int k, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void replaceLine(char* header, int k, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    frmReplaceLine(header + k * frmLineBytes, text);
-}
-
-// The value field of line k as a terminated string (ends early at a NUL).
-std::string lineValue(const char* header, int k) {
-    const char* value = header + k * frmLineBytes + 8;
-    std::size_t length = 0;
-    while (length < frmLineBytes - 8 && value[length] != '\0') ++length;
-    return std::string(value, length);
-}
-
-// Up to max blank-separated integers, 32-bit as "%d" stores them.
-int scanIntegers(const std::string& text, int* values, int max) {
-    const char* at = text.c_str();
-    int count = 0;
-    while (count < max) {
-        char* end = nullptr;
-        long long v = std::strtoll(at, &end, 10);
-        if (end == at) break;
-        values[count++] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
-        at = end;
-    }
-    return count;
-}
-
-int leadingInt(const char* header, int k, int fallback) {
-    int v = fallback;
-    scanIntegers(lineValue(header, k), &v, 1);
-    return v;
-}
+int leadingInt(const char* header, int k, int fallback) { return frmLeadingInt(frmLineValue(header, k), fallback); }
 
 int writeFully(int handle, const void* data, std::uint64_t n, int* count) {
     const unsigned char* at = static_cast<const unsigned char*>(data);
@@ -97,7 +53,7 @@ std::uint64_t pixelCountOf(const char* header) {
 bool refuseSize(const char* header, std::uint64_t* n) {
     *n = pixelCountOf(header);
     if (*n != 0) return false;
-    say("\a\nFRM2FRM-F-bad image dimensions: rows: %d cols: %d\n", leadingInt(header, 40, 0),
+    frmSay("\a\nFRM2FRM-F-bad image dimensions: rows: %d cols: %d\n", leadingInt(header, 40, 0),
         leadingInt(header, 41, 0));
     return true;
 }
@@ -118,16 +74,16 @@ int writeFrame(const char* name, const char* header, const std::vector<Block>& b
     int handle = frmOpen(name, 1, &layout, &status);
     bool failed = false;
     if (status != 0 || handle < 0) {
-        if (status == 13) say("ERROR:Access or sharing violation\n");
-        if (status == 2) say("ERROR:File or path not found\n");
-        say("\a\nFRM2FRM-F-out frm open: %d\n", status);
+        if (status == 13) frmSay("ERROR:Access or sharing violation\n");
+        if (status == 2) frmSay("ERROR:File or path not found\n");
+        frmSay("\a\nFRM2FRM-F-out frm open: %d\n", status);
         failed = true;
     }
-    if (!failed && level > 2) say("FRM2FRM-I-opened output frm open\n");
+    if (!failed && level > 2) frmSay("FRM2FRM-I-opened output frm open\n");
 
     auto report = [&](int error, const char* what) {
-        if (error == 28) say("ERROR:Not enough space on device\n");
-        say("\a\nFRM2FRM-F-out frm write%s: %d\n", what, error);
+        if (error == 28) frmSay("ERROR:Not enough space on device\n");
+        frmSay("\a\nFRM2FRM-F-out frm write%s: %d\n", what, error);
         failed = true;
     };
     int count = 0;
@@ -136,7 +92,7 @@ int writeFrame(const char* name, const char* header, const std::vector<Block>& b
         if (error != 0)
             report(error, "");
         else if (level > 2)
-            say("FRM2FRM-I-wrote frm header block\n");
+            frmSay("FRM2FRM-I-wrote frm header block\n");
     }
     for (const Block& b : blocks) {
         if (failed) break;
@@ -145,12 +101,12 @@ int writeFrame(const char* name, const char* header, const std::vector<Block>& b
         if (error != 0)
             report(error, b.errorText);
         else if (level > 2)
-            say("%s", b.doneText);
+            frmSay("%s", b.doneText);
     }
     if (handle >= 0) {
         int error = frmClose(handle);
         if (error != 0 && !failed) {
-            say("\a\nFRM2FRM-F-out frm close: %d\n", error);
+            frmSay("\a\nFRM2FRM-F-out frm close: %d\n", error);
             failed = true;
         }
     }
@@ -158,7 +114,7 @@ int writeFrame(const char* name, const char* header, const std::vector<Block>& b
         if (level == 0) ::unlink(name);
         return 1;
     }
-    if (level > 2) say("FRM2FRM-I-closed output frm file\n");
+    if (level > 2) frmSay("FRM2FRM-I-closed output frm file\n");
     return 0;
 }
 
@@ -193,7 +149,7 @@ int frmWrite(const char* name, char* header, int* pixels) {
     for (std::uint64_t i = 0; i < n; ++i) total += pixels[i];
 
     const int layout = leadingInt(header, 0, 0);
-    const std::string counts = lineValue(header, 19);
+    const std::string counts = frmLineValue(header, 19);
     char text[160];
     if (layout < 100) {
         // Five fields of 12 characters; the line keeps as many as it held.
@@ -216,7 +172,7 @@ int frmWrite(const char* name, char* header, int* pixels) {
 }
 
 int frmWrite86(const char* name, char* header, int* pixels) {
-    replaceLine(header, 0, "FORMAT :%10d", 86);
+    frmPrintLine(header, 0, "FORMAT :%10d", 86);
     std::uint64_t n = 0;
     if (refuseSize(header, &n)) return 1;
 
@@ -264,7 +220,7 @@ int frmWrite86(const char* name, char* header, int* pixels) {
         try {
             table.assign(static_cast<std::size_t>(tableBytes), 0);
         } catch (const std::bad_alloc&) {
-            say("\a\nFRM2FRM-F-out of memory->too many overflows\n");
+            frmSay("\a\nFRM2FRM-F-out of memory->too many overflows\n");
             if (frmDebugLevel() == 0) ::unlink(name);
             return 1;
         }
@@ -280,20 +236,20 @@ int frmWrite86(const char* name, char* header, int* pixels) {
             }
             storeLe(packed + i * static_cast<std::uint64_t>(pixelBytes), static_cast<std::uint32_t>(v), pixelBytes);
         }
-        replaceLine(header, 20, "NOVERFL:%10d", static_cast<int>(overflows));
-        replaceLine(header, 39, "NPIXELB:%10d", pixelBytes);
+        frmPrintLine(header, 20, "NOVERFL:%10d", static_cast<int>(overflows));
+        frmPrintLine(header, 39, "NPIXELB:%10d", pixelBytes);
     } else {
-        replaceLine(header, 20, "NOVERFL:%10d", 0);
-        replaceLine(header, 39, "NPIXELB:%10d", 4);
-        int exposure[3] = {0, 0, 0};
-        const bool baseline = scanIntegers(lineValue(header, 79), exposure, 3) == 3 && exposure[2] > 0;
+        frmPrintLine(header, 20, "NOVERFL:%10d", 0);
+        frmPrintLine(header, 39, "NPIXELB:%10d", 4);
+        long long exposure[3] = {0, 0, 0};
+        const bool baseline = frmScanIntegers(frmLineValue(header, 79), exposure, 3) == 3 && exposure[2] > 0;
         if (!negative && leadingInt(header, 1, 0) > 8 && baseline && largest > 65535 && largest < 0x80000) {
             int shift = 1;
             while ((largest >> shift) > 65535) ++shift;
             for (std::uint64_t i = 0; i < n; ++i)
                 storeLe(packed + 2 * i, static_cast<std::uint32_t>(pixels[i] >> shift), 2);
-            replaceLine(header, 58, "LINEAR :%14.7f%14.7f", static_cast<double>(1 << shift), 0.0);
-            replaceLine(header, 39, "NPIXELB:%10d", 2);
+            frmPrintLine(header, 58, "LINEAR :%14.7f%14.7f", static_cast<double>(1 << shift), 0.0);
+            frmPrintLine(header, 39, "NPIXELB:%10d", 2);
             pixelBytes = 2;
         }
     }
@@ -306,15 +262,15 @@ int frmWrite86(const char* name, char* header, int* pixels) {
 }
 
 int frmWrite100(const char* name, char* header, int* pixels) {
-    replaceLine(header, 0, "FORMAT :%-72ld", 100L);
+    frmPrintLine(header, 0, "FORMAT :%-72ld", 100L);
     std::uint64_t n = 0;
     if (refuseSize(header, &n)) return 1;
 
     // The baseline: third value of line 79 (missing: 0).  The reader adds it
     // back only for version 9 and later, and a negative one cannot be
     // encoded, so those frames are written without a baseline.
-    int exposure[3] = {0, 0, 0};
-    std::int64_t b = scanIntegers(lineValue(header, 79), exposure, 3) == 3 ? exposure[2] : 0;
+    long long exposure[3] = {0, 0, 0};
+    std::int64_t b = frmScanIntegers(frmLineValue(header, 79), exposure, 3) == 3 ? exposure[2] : 0;
     if (b < 0 || leadingInt(header, 1, 0) <= 8) b = 0;
     const int entrySize = b >= 65354 ? 4 : b >= 256 ? 2 : b >= 1 ? 1 : 0;
 
@@ -358,31 +314,26 @@ int frmWrite100(const char* name, char* header, int* pixels) {
     case 3: counts[0] = static_cast<long long>(u), counts[1] = static_cast<long long>(o1b), counts[2] = static_cast<long long>(o2b); break;
     default: counts[0] = static_cast<long long>(u), counts[1] = 0, counts[2] = static_cast<long long>(o2b); break;
     }
-    replaceLine(header, 20, "NOVERFL:%-23lld %-23lld %-23lld ", counts[0], counts[1], counts[2]);
-    replaceLine(header, 39, "NPIXELB:%-35ld %-35ld ", static_cast<long>(pixelBytes), static_cast<long>(entrySize));
+    frmPrintLine(header, 20, "NOVERFL:%-23lld %-23lld %-23lld ", counts[0], counts[1], counts[2]);
+    frmPrintLine(header, 39, "NPIXELB:%-35ld %-35ld ", static_cast<long>(pixelBytes), static_cast<long>(entrySize));
 
     std::vector<unsigned char> under, over2, over4;
-    try {
-        if (counts[0] > 0) under.assign(static_cast<std::size_t>(pad16(static_cast<std::uint64_t>(counts[0]) * entrySize)), 0);
-    } catch (const std::bad_alloc&) {
-        say("\a\nFRM2FRM-F-out of memory->too many underflows\n");
-        if (frmDebugLevel() == 0) ::unlink(name);
+    // A zeroed, padded table of count entries; false after the message (and
+    // with the output removed unless debugging) when memory runs out.
+    auto allocateTable = [&](std::vector<unsigned char>& table, long long count, std::uint64_t entryBytes,
+                             const char* what) {
+        try {
+            if (count > 0) table.assign(static_cast<std::size_t>(pad16(static_cast<std::uint64_t>(count) * entryBytes)), 0);
+            return true;
+        } catch (const std::bad_alloc&) {
+            frmSay("\a\nFRM2FRM-F-out of memory->too many %s\n", what);
+            if (frmDebugLevel() == 0) ::unlink(name);
+            return false;
+        }
+    };
+    if (!allocateTable(under, counts[0], static_cast<std::uint64_t>(entrySize), "underflows") ||
+        !allocateTable(over2, counts[1], 2, "2-byte overflows") || !allocateTable(over4, counts[2], 4, "4-byte overflows"))
         return 1;
-    }
-    try {
-        if (counts[1] > 0) over2.assign(static_cast<std::size_t>(pad16(2 * static_cast<std::uint64_t>(counts[1]))), 0);
-    } catch (const std::bad_alloc&) {
-        say("\a\nFRM2FRM-F-out of memory->too many 2-byte overflows\n");
-        if (frmDebugLevel() == 0) ::unlink(name);
-        return 1;
-    }
-    try {
-        if (counts[2] > 0) over4.assign(static_cast<std::size_t>(pad16(4 * static_cast<std::uint64_t>(counts[2]))), 0);
-    } catch (const std::bad_alloc&) {
-        say("\a\nFRM2FRM-F-out of memory->too many 4-byte overflows\n");
-        if (frmDebugLevel() == 0) ::unlink(name);
-        return 1;
-    }
 
     unsigned char* packed = reinterpret_cast<unsigned char*>(pixels);
     std::size_t nextUnder = 0, next2 = 0, next4 = 0;

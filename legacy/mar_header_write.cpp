@@ -62,30 +62,30 @@ public:
     // A 64-byte header line: formatted, blank-padded or cut to 63
     // characters, and a line feed.
     void line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        char text[512];
         va_list args;
         va_start(args, format);
-        int n = std::vsnprintf(text, sizeof text, format, args);
+        padded(63, true, format, args);
         va_end(args);
-        std::size_t length = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1);
-        char out[64];
-        std::memset(out, ' ', 63);
-        std::memcpy(out, text, std::min<std::size_t>(length, 63));
-        out[63] = '\n';
-        write(out, 64);
     }
     // A 16-byte text field: formatted and cut to 16 bytes, blank-padded.
     void field(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        char text[512];
         va_list args;
         va_start(args, format);
-        int n = std::vsnprintf(text, sizeof text, format, args);
+        padded(16, false, format, args);
         va_end(args);
+    }
+    // The formatted text cut or blank-padded to width (at most 63) bytes,
+    // then a line feed when asked for.
+    void padded(std::size_t width, bool lineFeed, const char* format, va_list args)
+        __attribute__((format(printf, 4, 0))) {
+        char text[512];
+        int n = std::vsnprintf(text, sizeof text, format, args);
         std::size_t length = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1);
-        char out[16];
-        std::memset(out, ' ', 16);
-        std::memcpy(out, text, std::min<std::size_t>(length, 16));
-        write(out, 16);
+        char out[64];
+        std::memset(out, ' ', width);
+        std::memcpy(out, text, std::min<std::size_t>(length, width));
+        if (lineFeed) out[width] = '\n';
+        write(out, width + (lineFeed ? 1 : 0));
     }
     // Blanks until `size` bytes were written in all.
     // A few kilobytes at a time: 2 * I0 may ask for gigabytes.

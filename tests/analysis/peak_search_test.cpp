@@ -12,6 +12,7 @@
 #include "tests/analysis/spot_frames.h"
 
 using KT::dps_spot;
+using kt_test::loneScore;
 using kt_test::Pixels;
 
 namespace {
@@ -23,15 +24,6 @@ std::vector<dps_spot> search(Pixels& p, int maxSpots = 0, float threshold = 1.0f
     return out;
 }
 
-// The score of a lone pixel of height `signal` above a flat background:
-// 25 inner and 24 border pixels of the box.
-float loneScore(double background, double signal) {
-    const std::uint64_t bits = 0x3FF0AAAAAAAAAAAAull;
-    double factor;
-    std::memcpy(&factor, &bits, sizeof factor);
-    const double inner = 25 * background + signal, b = 24 * background * factor;
-    return static_cast<float>((inner - b) / std::sqrt(inner + b));
-}
 
 TEST(PeakSearch, LonePixelGivesOneSpotWithItsExactScore) {
     Pixels p(100, 100, 100);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frame/Kestrane"
@@ -33,6 +35,16 @@ struct Pixels {
         frame.setImage(v.data());
     }
 };
+
+// The score of a lone pixel of height `signal` above a flat background:
+// 25 inner and 24 border pixels of the box.
+inline float loneScore(double background, double signal) {
+    const std::uint64_t bits = 0x3FF0AAAAAAAAAAAAull;
+    double factor;
+    std::memcpy(&factor, &bits, sizeof factor);
+    const double inner = 25 * background + signal, b = 24 * background * factor;
+    return static_cast<float>((inner - b) / std::sqrt(inner + b));
+}
 
 }  // namespace kt_test
 

@@ -11,10 +11,12 @@
 
 #include "frame/bruker_frm.h"
 #include "tests/fixtures/bruker_writer.h"
+#include "tests/bruker_lines.h"
 #include "tests/test_support.h"
 
 using kt_fixtures::BrukerFrame;
 using kt_fixtures::brukerFrame;
+using kt_test::padded;
 
 namespace {
 
@@ -52,12 +54,6 @@ ReadResult readFixture(const BrukerFrame& frame) {
 }
 
 std::string line(const std::string& header, int k) { return header.substr(80 * k, 80); }
-
-std::string padded(const std::string& text) {
-    std::string s = text;
-    s.resize(80, ' ');
-    return s;
-}
 
 // Version 9 FORMAT 100 frame of three 1-byte pixels 10, 0, 255 with baseline 64.
 BrukerFrame baselineFrame() {

@@ -41,6 +41,17 @@ BrukerFrame fullFrame(int layout = 86) {
     return f;
 }
 
+// A FORMAT 100 frame with an underflow table of one entry and one 2-byte
+// overflow (for the stored 255).
+BrukerFrame tableFrame100() {
+    BrukerFrame f = fullFrame(100);
+    f.stored = {10, 0, 255, 1, 2, 3, 4, 5};
+    f.underflowCount = 1;
+    f.underflow = {3};
+    f.overflow2 = {1000};
+    return f;
+}
+
 }  // namespace
 
 TEST(BrukerReader, HeaderLinesFillTheFrame) {
@@ -207,11 +218,7 @@ TEST(BrukerReader, OpenFailuresThrow) {
 TEST(BrukerReader, UnreadablePixelsLeaveTheHeader) {
     kt_test::TempDir dir;
     std::string path = dir.path("cut");
-    BrukerFrame f = fullFrame(100);
-    f.stored = {10, 0, 255, 1, 2, 3, 4, 5};
-    f.underflowCount = 1;
-    f.underflow = {3};
-    f.overflow2 = {1000};
+    BrukerFrame f = tableFrame100();
     std::vector<unsigned char> bytes = kt_fixtures::brukerBytes(f);
     bytes.resize(bytes.size() - 20);  // inside the tables
     kt_test::writeFile(path, bytes);
@@ -242,11 +249,7 @@ TEST(BrukerReader, UnreadablePixelsLeaveTheHeader) {
 }
 
 TEST(BrukerReader, CutFramesNeverCrash) {
-    BrukerFrame f = fullFrame(100);
-    f.stored = {10, 0, 255, 1, 2, 3, 4, 5};
-    f.underflowCount = 1;
-    f.underflow = {3};
-    f.overflow2 = {1000};
+    BrukerFrame f = tableFrame100();
     std::vector<unsigned char> bytes = kt_fixtures::brukerBytes(f);
     kt_test::TempDir dir;
     std::string path = dir.path("cut");

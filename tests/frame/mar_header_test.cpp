@@ -10,24 +10,15 @@
 #include "frame/Kestrane"
 #include "frame/mar_header.h"
 #include "tests/fixtures/mar_writer.h"
+#include "tests/stdio_file.h"
 #include "tests/test_support.h"
 
 using KT::KestraneTestAccess;
 using kt_test::thrownMessage;
+using kt_test::File;
+using kt_test::fileOf;
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File fileOf(const std::vector<unsigned char>& bytes) {
-    File f(std::tmpfile());
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-    std::rewind(f.get());
-    return f;
-}
 
 KT::Mar345Header headerWithLines(const std::vector<std::string>& lines, std::string* errors = nullptr) {
     kt_fixtures::Mar345Frame frame = kt_fixtures::mar345Frame(4, 4);

@@ -9,22 +9,13 @@
 
 #include "frame/packed.h"
 #include "tests/fixtures/mar_writer.h"
+#include "tests/stdio_file.h"
 
 using kt_fixtures::PackedBits;
+using kt_test::File;
+using kt_test::fileOf;
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File fileOf(const std::vector<unsigned char>& bytes) {
-    File f(std::tmpfile());
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f.get());
-    std::rewind(f.get());
-    return f;
-}
 
 std::vector<unsigned char> operator+(std::vector<unsigned char> a, const std::vector<unsigned char>& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -11,18 +11,14 @@
 #include "legacy/bruker_frm_convert.h"
 #include "legacy/bruker_frm_write.h"
 #include "tests/fixtures/bruker_writer.h"
+#include "tests/bruker_lines.h"
 #include "tests/test_support.h"
 
 using kt_fixtures::BrukerFrame;
 using kt_fixtures::brukerFrame;
+using kt_test::padded;
 
 namespace {
-
-std::string padded(const std::string& text, std::size_t width = 80) {
-    std::string s = text;
-    s.resize(width, ' ');
-    return s;
-}
 
 std::string xyLine(const char* key, float x, float y) {
     char text[96];

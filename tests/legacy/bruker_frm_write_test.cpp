@@ -14,18 +14,14 @@
 #include "frame/bruker_frm.h"
 #include "legacy/bruker_frm_write.h"
 #include "tests/fixtures/bruker_writer.h"
+#include "tests/bruker_lines.h"
 #include "tests/test_support.h"
 
 using kt_fixtures::BrukerFrame;
 using kt_fixtures::brukerFrame;
+using kt_test::padded;
 
 namespace {
-
-std::string padded(const std::string& text) {
-    std::string s = text;
-    s.resize(80, ' ');
-    return s;
-}
 
 std::string headerLine(const std::vector<char>& header, int k) { return std::string(header.begin() + 80 * k, header.begin() + 80 * k + 80); }
 

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/analysis/spot_frames.h"
 #include "tests/fixtures/smv_writer.h"
 #include "tests/test_support.h"
+
+using kt_test::loneScore;
 
 namespace {
 
@@ -27,14 +30,6 @@ Outcome kestspots(const kt_test::TempDir& dir, const std::string& args) {
     const int raw = std::system(command.c_str());
     const auto bytes = kt_test::readFile(dir.path("out.txt"));
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000, std::string(bytes.begin(), bytes.end())};
-}
-
-float loneScore(double background, double signal) {
-    const std::uint64_t bits = 0x3FF0AAAAAAAAAAAAull;
-    double factor;
-    std::memcpy(&factor, &bits, sizeof factor);
-    const double inner = 25 * background + signal, b = 24 * background * factor;
-    return static_cast<float>((inner - b) / std::sqrt(inner + b));
 }
 
 // Lone pixels above a background of 100, strongest first: scores of about
