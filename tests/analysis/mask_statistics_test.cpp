@@ -298,10 +298,30 @@ TEST(HotSpots, BoxesAndTheRestartPointBesideThem) {
     EXPECT_EQ(p, (std::vector<int>{48, 24}));
 }
 
-TEST(MaskStatistics, FrameWithoutPixels) {
-    KT::Kestrane frame;
-    EXPECT_EQ(thrownMessage([&] { frame.rayAverage(0, 0, 1, 0, 3); }), "image is NULL");
-    EXPECT_EQ(thrownMessage([&] { frame.averageDisc(0, 0, 0); }), "image is NULL");
-    EXPECT_EQ(thrownMessage([&] { frame.averageQuad(0, 0, 1, 0, 1, 1, 0, 1); }), "image is NULL");
-    EXPECT_EQ(thrownMessage([&] { frame.isMostlyZeroLine(0, true); }), "image is NULL");
+TEST(MaskStatistics, FrameWithoutPixelsOrWithASizeItsPixelsDoNotFill) {
+    KT::Kestrane empty;
+    // 10 x 10 pixels, then the size grown to 40 x 40 (or made 0 wide): the
+    // pixels read must stay within the buffer.
+    auto grown = frameOf(flatPixels(10, 10, 7), 10, 10);
+    grown->setWidth(40), grown->setHeight(40);
+    auto narrow = frameOf(flatPixels(10, 10, 7), 10, 10);
+    narrow->setWidth(0);
+    const struct {
+        KT::Kestrane* frame;
+        const char* message;
+    } frames[] = {{&empty, "image is NULL"}, {grown.get(), "wrong size"}, {narrow.get(), "wrong size"}};
+    for (const auto& f : frames) {
+        KT::Kestrane& frame = *f.frame;
+        EXPECT_EQ(thrownMessage([&] { frame.rayAverage(30, 30, 1, 0, 3); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.rayLength(30, 30, 1, 0, 0.5); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.averageDisc(30, 30, 3); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.averageQuad(20, 20, 30, 20, 30, 30, 20, 30); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.averageArc(15, 0, 90); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.isMostlyZeroLine(30, true); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.isMostlyZeroCircle(20, 20, 15); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.darkestAlong(30, 30, 1, 0); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.armEdgePoint(39, 30); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.findBeamStop(30, 30); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.autoMask(30, 30); }), f.message);
+    }
 }
