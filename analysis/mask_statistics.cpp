@@ -136,6 +136,9 @@ Kestrane::MaskSums Kestrane::sampleDisc(float cx, float cy, float r) {
         throw KestraneException("averageDisc: Specified circle is partly out of the image");
     }
     MaskSums sums;
+    // A radius below zero has no offsets, whatever its centre (the test above
+    // then bounds nothing).
+    if (R < 0) return sums;
     const int radius = static_cast<int>(R), x0 = static_cast<int>(icx), y0 = static_cast<int>(icy);
     const float r2 = r * r;
     for (int dx = -radius; dx <= radius; ++dx) {
@@ -204,6 +207,9 @@ Kestrane::MaskSums Kestrane::sampleArc(float r, float a1, float a2) {
     const float step = static_cast<float>(std::atan(1.0 / r));  // one pixel of arc
     if (!(step > 0) || !std::isfinite(lo) || !std::isfinite(hi)) return sums;
     const double cx = width / 2, cy = height / 2;
+    // A circle wider than the frame has no point on it (its points lie at
+    // least |r| - 1 from the centre): nothing to walk along.
+    if (std::fabs(r) > static_cast<double>(width) + height + 2) return sums;
     // An arc of more than a few turns cannot come from the mask search;
     // the bound keeps a huge angle range from running for ever.
     const double turns = (hi - lo) / (2 * kPi);

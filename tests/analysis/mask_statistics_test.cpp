@@ -136,6 +136,10 @@ TEST(DiscStatistics, BordersOffsetsHotSpotsAndEmptyDiscs) {
     auto zeros = frameOf(flatPixels(40, 40, 0), 40, 40);
     EXPECT_TRUE(std::isnan(zeros->averageDisc(20, 20, 5)));
     EXPECT_TRUE(std::isnan(zeros->varianceDisc(20, 20, 5)));
+    // A radius below zero holds no pixel, even about a centre far off the
+    // frame that the border test lets through.
+    EXPECT_TRUE(std::isnan(frame->averageDisc(50, 50, -2)));
+    EXPECT_TRUE(std::isnan(frame->varianceDisc(1e30f, 1e30f, -1e30f)));
 }
 
 TEST(QuadStatistics, CountZerosAndHotSpotsAndStayInsideTheFrame) {
@@ -188,6 +192,7 @@ TEST(ArcStatistics, ArcsAboutTheFrameCentreAndTheirExtent) {
     EXPECT_TRUE(std::isnan(small->averageArc(500, 0, 90)));
     EXPECT_TRUE(std::isnan(small->averageArc(-3, 0, 90)));
     EXPECT_TRUE(std::isnan(small->averageArc(5, 0, 1e30f)));  // refused, not looped over
+    EXPECT_TRUE(std::isnan(small->varianceArc(1e12f, 0, 25)));  // far too many steps of arc to walk
 }
 
 TEST(ZeroLines, ThresholdIsAShareOfTheWidthForRowsAndColumns) {
