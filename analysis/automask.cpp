@@ -32,6 +32,7 @@ std::string Kestrane::quadText(const int* q) {
 
 char* Kestrane::autoMask(int beamXPixels, int beamYPixels) {
     const bool original = isOriginalImg();  // "image is NULL" without pixels
+    checkMaskPixels();
     const double k1 = original ? 0.333 : 0.555;
     const double k2 = original ? 0.8 : 1.3333;
     const int W = width, H = height;
@@ -90,10 +91,12 @@ char* Kestrane::autoMask(int beamXPixels, int beamYPixels) {
 
     auto strip = [&](int p1x, int p1y, int p2x, int p2y, float angle) {
         const std::vector<int> polygon = armPolygon(p1x, p1y, p2x, p2y, angle, r);
+        // Records of four values and the closing -1: the records are counted
+        // from the size, as a corner may itself be -1 (just off the frame).
+        const std::size_t records = (polygon.size() - 1) / 4;
         std::string options;
         int count = 0;
-        for (std::size_t j = 0; j + 8 < polygon.size() && polygon[j + 4] != -1 && count < kMaxStripOptions;
-             j += 4, ++count) {
+        for (std::size_t j = 0; j + 4 < 4 * records && count < kMaxStripOptions; j += 4, ++count) {
             const int q[8] = {polygon[j],     polygon[j + 1], polygon[j + 2], polygon[j + 3],
                               polygon[j + 6], polygon[j + 7], polygon[j + 4], polygon[j + 5]};
             options += quadText(q);

@@ -39,7 +39,7 @@ std::vector<int> Kestrane::arcPoint(float angleDegrees, float radius) {
 }
 
 std::vector<int> Kestrane::armEdgePoint(int x, int y) {
-    if (!image) throw KestraneException("image is NULL");
+    checkMaskPixels();
     const int W = width, H = height;
     float Rm = 0;
     const bool circular = isCircularDetector(&Rm);
@@ -153,8 +153,10 @@ std::vector<int> Kestrane::armPolygon(int p1x, int p1y, int p2x, int p2y, float 
     float Rm = 0;
     const bool circular = isCircularDetector(&Rm);
     const int lastIndex = circular ? 39 : 40;
-    const double L = std::sqrt(static_cast<double>(ex - p1x) * (ex - p1x) + static_cast<double>(ey - p1y) * (ey - p1y));
-    const double ux = L > 0 ? (ex - p1x) / L : 0, uy = L > 0 ? (ey - p1y) / L : 0;
+    // Differences in double: a near end far off the frame must not wrap.
+    const double dx = static_cast<double>(ex) - p1x, dy = static_cast<double>(ey) - p1y;
+    const double L = std::sqrt(dx * dx + dy * dy);
+    const double ux = L > 0 ? dx / L : 0, uy = L > 0 ? dy / L : 0;
 
     int left[41][2] = {}, right[41][2] = {};
     double prevL = 0.25 * r, prevR = 0.25 * r;
@@ -196,9 +198,11 @@ std::vector<int> Kestrane::armPolygon(int p1x, int p1y, int p2x, int p2y, float 
             // No factor gave a width in step with the previous sample (the
             // widths jump between too narrow and too wide): the sample keeps
             // the previous half-widths.
-            const int halfL = floorInt(prevL), halfR = floorInt(prevR);
-            left[i][0] = s[0] + halfL * tx, left[i][1] = s[1] + halfL * ty;
-            right[i][0] = s[0] - halfR * tx, right[i][1] = s[1] - halfR * ty;
+            // In double, pinned to the int range: a huge disc radius gives
+            // huge half-widths.
+            const double halfL = std::floor(prevL), halfR = std::floor(prevR);
+            left[i][0] = clampToInt(s[0] + halfL * tx), left[i][1] = clampToInt(s[1] + halfL * ty);
+            right[i][0] = clampToInt(s[0] - halfR * tx), right[i][1] = clampToInt(s[1] - halfR * ty);
         }
     }
     if (circular) {
@@ -209,8 +213,8 @@ std::vector<int> Kestrane::armPolygon(int p1x, int p1y, int p2x, int p2y, float 
 
     // A record is dropped where both sides run straight through it.
     auto straight = [](const int (&from)[2], const int (&at)[2], const int (&to)[2]) {
-        const double ax = at[0] - from[0], ay = at[1] - from[1];
-        const double bx = to[0] - at[0], by = to[1] - at[1];
+        const double ax = static_cast<double>(at[0]) - from[0], ay = static_cast<double>(at[1]) - from[1];
+        const double bx = static_cast<double>(to[0]) - at[0], by = static_cast<double>(to[1]) - at[1];
         const double cosine = (ax * bx + ay * by) / (std::sqrt(ax * ax + ay * ay) * std::sqrt(bx * bx + by * by));
         return std::fabs(cosine) >= 0.975;
     };

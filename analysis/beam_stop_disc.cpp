@@ -53,15 +53,24 @@ std::vector<float> Kestrane::findBeamStop(int x, int y) {
     ignoreX.clear();
     ignoreY.clear();
     const double k = isOriginalImg() ? 0.333 : 0.555;
+    checkMaskPixels();
     const int W = width, H = height;
     const std::vector<float> none = {-1, -1, -1};
 
     // Hot spots in a box of 2.5 % of the frame around the start.
     {
-        const int y0 = std::max(0, y - static_cast<int>(std::floor(0.025 * H)));
-        const int y1 = std::min(H, y + static_cast<int>(std::ceil(0.025 * H)));
-        const int x0 = std::max(0, x - static_cast<int>(std::floor(0.025 * W)));
-        const int x1 = std::min(W, x + static_cast<int>(std::ceil(0.025 * W)));
+        // In 64 bits: a start far off the frame must not wrap around.
+        auto clampTo = [](std::int64_t v, std::int64_t lo, std::int64_t hi) {
+            return static_cast<int>(std::min(std::max(v, lo), hi));
+        };
+        const std::int64_t halfH = static_cast<std::int64_t>(std::floor(0.025 * H));
+        const std::int64_t halfW = static_cast<std::int64_t>(std::floor(0.025 * W));
+        const std::int64_t upH = static_cast<std::int64_t>(std::ceil(0.025 * H));
+        const std::int64_t upW = static_cast<std::int64_t>(std::ceil(0.025 * W));
+        const int y0 = clampTo(static_cast<std::int64_t>(y) - halfH, 0, H);
+        const int y1 = clampTo(static_cast<std::int64_t>(y) + upH, 0, H);
+        const int x0 = clampTo(static_cast<std::int64_t>(x) - halfW, 0, W);
+        const int x1 = clampTo(static_cast<std::int64_t>(x) + upW, 0, W);
         auto pixel = [&](int px, int py) { return image[static_cast<std::int64_t>(py) * W + px]; };
         auto store = [&](int px, int py) {
             ignoreX.push_back(px);

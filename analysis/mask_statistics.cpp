@@ -70,8 +70,16 @@ struct Kestrane::MaskSums {
     }
 };
 
-Kestrane::MaskSums Kestrane::sampleRay(int x, int y, double c, double s, int n) {
+void Kestrane::checkMaskPixels() {
     if (!image) throw KestraneException("image is NULL");
+    // Every pixel index below is y * width + x inside width x height: the
+    // buffer must hold that many pixels.
+    const std::uint64_t count = pixelCount();
+    if (count == 0 || count > imageCount) throw KestraneException("wrong size");
+}
+
+Kestrane::MaskSums Kestrane::sampleRay(int x, int y, double c, double s, int n) {
+    checkMaskPixels();
     MaskSums sums;
     for (int j = 0; j < n; ++j) sums.addRaySample(*this, x, y, c, s, j);
     return sums;
@@ -97,7 +105,7 @@ bool Kestrane::rayReachesBorder(int x, int y, double c, double s, double len) {
 
 int Kestrane::rayLength(int x, int y, double c, double s, double k) {
     if (k < 0.1) return -1;
-    if (!image) throw KestraneException("image is NULL");
+    checkMaskPixels();
     // The statistics over the first n samples are those over the first n - 1
     // plus sample n - 1, so the ray is read once instead of from its start at
     // every step; the results are the same.
@@ -120,7 +128,7 @@ int Kestrane::rayLength(int x, int y, double c, double s, double k) {
 }
 
 Kestrane::MaskSums Kestrane::sampleDisc(float cx, float cy, float r) {
-    if (!image) throw KestraneException("image is NULL");
+    checkMaskPixels();
     const double R = std::ceil(static_cast<double>(r));
     const double icx = nearestPixel(cx), icy = nearestPixel(cy);
     if (!(icx - R >= 0 && icy - R >= 0 && icx + R <= width - 1 && icy + R <= height - 1)) {
@@ -128,6 +136,9 @@ Kestrane::MaskSums Kestrane::sampleDisc(float cx, float cy, float r) {
         throw KestraneException("averageDisc: Specified circle is partly out of the image");
     }
     MaskSums sums;
+    // A radius below zero has no offsets, whatever its centre (the test above
+    // then bounds nothing).
+    if (R < 0) return sums;
     const int radius = static_cast<int>(R), x0 = static_cast<int>(icx), y0 = static_cast<int>(icy);
     const float r2 = r * r;
     for (int dx = -radius; dx <= radius; ++dx) {
@@ -152,7 +163,7 @@ float Kestrane::varianceDisc(float cx, float cy, float r) {
 }
 
 Kestrane::MaskSums Kestrane::sampleQuad(const int* quad) {
-    if (!image) throw KestraneException("image is NULL");
+    checkMaskPixels();
     int minX = width + 1, maxX = -1, minY = height + 1, maxY = -1;
     for (int i = 0; i < 4; ++i) {
         minX = std::min(minX, quad[2 * i]);
@@ -189,13 +200,16 @@ float Kestrane::varianceQuad(int x0, int y0, int x1, int y1, int x2, int y2, int
 }
 
 Kestrane::MaskSums Kestrane::sampleArc(float r, float a1, float a2) {
-    if (!image) throw KestraneException("image is NULL");
+    checkMaskPixels();
     MaskSums sums;
     const double lo = std::min(a1, a2) * kRadiansPerDegree;
     const float hi = static_cast<float>(std::max(a1, a2) * kRadiansPerDegree);
     const float step = static_cast<float>(std::atan(1.0 / r));  // one pixel of arc
     if (!(step > 0) || !std::isfinite(lo) || !std::isfinite(hi)) return sums;
     const double cx = width / 2, cy = height / 2;
+    // A circle wider than the frame has no point on it (its points lie at
+    // least |r| - 1 from the centre): nothing to walk along.
+    if (std::fabs(r) > static_cast<double>(width) + height + 2) return sums;
     // An arc of more than a few turns cannot come from the mask search;
     // the bound keeps a huge angle range from running for ever.
     const double turns = (hi - lo) / (2 * kPi);
@@ -243,7 +257,7 @@ float Kestrane::arcExtent(float a0, float r, bool counterClockwise, double k) {
 }
 
 bool Kestrane::isMostlyZeroLine(int pos, bool alongRow) {
-    if (!image) throw KestraneException("image is NULL");
+    checkMaskPixels();
     std::int64_t zeros = 0;
     if (alongRow) {
         if (pos < 0 || pos >= height) return false;
@@ -258,7 +272,7 @@ bool Kestrane::isMostlyZeroLine(int pos, bool alongRow) {
 }
 
 bool Kestrane::isMostlyZeroCircle(int cx, int cy, float r) {
-    if (!image) throw KestraneException("image is NULL");
+    checkMaskPixels();
     int zeros = 0;
     for (int i = 0; i < 360; ++i) {
         const double a = i * kRadiansPerDegree;
@@ -305,7 +319,7 @@ bool Kestrane::alongModuleGap(int x, int y, double c, double s) {
 }
 
 std::vector<int> Kestrane::darkestAlong(int x, int y, int dx, int dy) {
-    if (!image) throw KestraneException("image is NULL");
+    checkMaskPixels();
     auto inside = [&](std::int64_t px, std::int64_t py) {
         return px >= 0 && px < width && py >= 0 && py < height;
     };

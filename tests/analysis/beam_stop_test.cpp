@@ -1,6 +1,7 @@
 // The beam-stop disc search and the arm outline on synthetic frames.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -108,6 +109,18 @@ TEST(FindBeamStop, NoDiscGivesMinusOnes) {
     }
     KT::Kestrane empty;
     EXPECT_EQ(thrownMessage([&] { empty.findBeamStop(10, 10); }), "image is NULL");
+
+    // A start at the ends of the int range: its hot-spot box is empty and
+    // its first ray leaves the frame at once.
+    auto frame = frameOf(flatPixels(400, 400, 100), 400, 400);
+    for (int start : {INT_MAX, INT_MIN}) {
+        std::string message;
+        const std::string out = stdoutOf([&] { message = thrownMessage([&] { frame->findBeamStop(start, start); }); });
+        EXPECT_EQ(message, "rayVariance: Unexpected step out of image") << start;
+        EXPECT_EQ(out, "coordinates: " + std::to_string(start) + " " + std::to_string(start) +
+                           "\nException: rayVariance: Unexpected step out of image \n")
+            << start;
+    }
 }
 
 TEST(ArmEdgePoint, BorderPointAndDirectionOnEachSide) {
@@ -190,4 +203,16 @@ TEST(ArmOutline, LoopsThatCouldRunForEverEndWithDefinedCorners) {
     const std::vector<int> polygon = frame->armPolygon(214, 205, 399, 205, 0, 0.01f);
     EXPECT_EQ(polygon.back(), -1);
     EXPECT_EQ(polygon.size() % 4, 1u);
+    // A huge radius: no sample is ever accepted, and the half-widths it
+    // keeps are pinned to the int range on the +t side (down).
+    const std::vector<int> wide = frame->armPolygon(214, 205, 399, 205, 0, 1e30f);
+    ASSERT_EQ(wide.size() % 4, 1u);
+    EXPECT_EQ(wide.back(), -1);
+    EXPECT_EQ(wide[1], INT_MAX);
+    EXPECT_EQ(wide[3], INT_MIN);
+    // A near end at the end of the int range: its axis point lies off the
+    // frame, and the ray from it is refused.
+    std::string message;
+    stdoutOf([&] { message = thrownMessage([&] { frame->armPolygon(INT_MIN, INT_MIN, 399, 205, 0, 25); }); });
+    EXPECT_EQ(message, "rayVariance: Unexpected step out of image");
 }

@@ -136,6 +136,10 @@ TEST(DiscStatistics, BordersOffsetsHotSpotsAndEmptyDiscs) {
     auto zeros = frameOf(flatPixels(40, 40, 0), 40, 40);
     EXPECT_TRUE(std::isnan(zeros->averageDisc(20, 20, 5)));
     EXPECT_TRUE(std::isnan(zeros->varianceDisc(20, 20, 5)));
+    // A radius below zero holds no pixel, even about a centre far off the
+    // frame that the border test lets through.
+    EXPECT_TRUE(std::isnan(frame->averageDisc(50, 50, -2)));
+    EXPECT_TRUE(std::isnan(frame->varianceDisc(1e30f, 1e30f, -1e30f)));
 }
 
 TEST(QuadStatistics, CountZerosAndHotSpotsAndStayInsideTheFrame) {
@@ -188,6 +192,7 @@ TEST(ArcStatistics, ArcsAboutTheFrameCentreAndTheirExtent) {
     EXPECT_TRUE(std::isnan(small->averageArc(500, 0, 90)));
     EXPECT_TRUE(std::isnan(small->averageArc(-3, 0, 90)));
     EXPECT_TRUE(std::isnan(small->averageArc(5, 0, 1e30f)));  // refused, not looped over
+    EXPECT_TRUE(std::isnan(small->varianceArc(1e12f, 0, 25)));  // far too many steps of arc to walk
 }
 
 TEST(ZeroLines, ThresholdIsAShareOfTheWidthForRowsAndColumns) {
@@ -298,10 +303,30 @@ TEST(HotSpots, BoxesAndTheRestartPointBesideThem) {
     EXPECT_EQ(p, (std::vector<int>{48, 24}));
 }
 
-TEST(MaskStatistics, FrameWithoutPixels) {
-    KT::Kestrane frame;
-    EXPECT_EQ(thrownMessage([&] { frame.rayAverage(0, 0, 1, 0, 3); }), "image is NULL");
-    EXPECT_EQ(thrownMessage([&] { frame.averageDisc(0, 0, 0); }), "image is NULL");
-    EXPECT_EQ(thrownMessage([&] { frame.averageQuad(0, 0, 1, 0, 1, 1, 0, 1); }), "image is NULL");
-    EXPECT_EQ(thrownMessage([&] { frame.isMostlyZeroLine(0, true); }), "image is NULL");
+TEST(MaskStatistics, FrameWithoutPixelsOrWithASizeItsPixelsDoNotFill) {
+    KT::Kestrane empty;
+    // 10 x 10 pixels, then the size grown to 40 x 40 (or made 0 wide): the
+    // pixels read must stay within the buffer.
+    auto grown = frameOf(flatPixels(10, 10, 7), 10, 10);
+    grown->setWidth(40), grown->setHeight(40);
+    auto narrow = frameOf(flatPixels(10, 10, 7), 10, 10);
+    narrow->setWidth(0);
+    const struct {
+        KT::Kestrane* frame;
+        const char* message;
+    } frames[] = {{&empty, "image is NULL"}, {grown.get(), "wrong size"}, {narrow.get(), "wrong size"}};
+    for (const auto& f : frames) {
+        KT::Kestrane& frame = *f.frame;
+        EXPECT_EQ(thrownMessage([&] { frame.rayAverage(30, 30, 1, 0, 3); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.rayLength(30, 30, 1, 0, 0.5); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.averageDisc(30, 30, 3); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.averageQuad(20, 20, 30, 20, 30, 30, 20, 30); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.averageArc(15, 0, 90); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.isMostlyZeroLine(30, true); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.isMostlyZeroCircle(20, 20, 15); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.darkestAlong(30, 30, 1, 0); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.armEdgePoint(39, 30); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.findBeamStop(30, 30); }), f.message);
+        EXPECT_EQ(thrownMessage([&] { frame.autoMask(30, 30); }), f.message);
+    }
 }
