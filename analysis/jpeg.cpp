@@ -127,6 +127,12 @@ void Kestrane::jpeg(string filename, int quality) { jpeg(filename, quality, 0); 
 void Kestrane::jpeg(string filename, int quality, int zoom) { jpeg(filename, quality, zoom, true); }
 
 void Kestrane::jpeg(string filename, int quality, int zoom, bool optmise) {
+    // A size changed after the buffer was made (setWidth, setHeight, a failed
+    // load) may name more pixels than the buffer holds: refused before any of
+    // them is read.  A frame without pixels fails in the called function.
+    if (image && width > 0 && height > 0 &&
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > imageCount)
+        throw KestraneException("wrong size");
     if (zoom >= -1 && zoom <= 1) {
         writeJpegImage(image, width, height, quality, optmise, filename.c_str());
         return;

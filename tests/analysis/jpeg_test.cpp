@@ -142,6 +142,33 @@ TEST(Jpeg, FrameWithoutPixelsFailsInTheCalledFunction) {
     EXPECT_TRUE(fs::is_empty(dir.str()));
 }
 
+TEST(Jpeg, SizeBeyondThePixelBufferIsRefused) {
+    kt_test::TempDir dir;
+    KT::Kestrane frame;
+    fill(frame, 40, 30, Pixels(40 * 30, 5));
+    // Grown after the buffer was made: no pixel is read, no file is made,
+    // at any zoom and before the quality is looked at.
+    struct Case {
+        int width, height, zoom, quality;
+    };
+    const Case cases[] = {{40, 31, 0, 85}, {41, 30, 2, 85}, {400, 300, -3, 85}, {40, 60, -2, 101}, {40, 60, 1, 4}};
+    for (const Case& c : cases) {
+        frame.setWidth(c.width);
+        frame.setHeight(c.height);
+        EXPECT_EQ(kt_test::thrownMessage([&] { frame.jpeg(dir.path("big.jpg"), c.quality, c.zoom); }), "wrong size")
+            << c.width << "x" << c.height << " zoom " << c.zoom;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.str()));
+    // A smaller size within the buffer is still a picture of that size.
+    frame.setWidth(20);
+    frame.setHeight(30);
+    frame.jpeg(dir.path("small.jpg"), 85, -2);
+    kt_test::DecodedJpeg picture = kt_test::decodeJpeg(dir.path("small.jpg"));
+    ASSERT_TRUE(picture.ok);
+    EXPECT_EQ(picture.width, 10);
+    EXPECT_EQ(picture.height, 15);
+}
+
 TEST(Jpeg, ZoomsBeyondAnyBufferFailCleanly) {
     kt_test::TempDir dir;
     KT::Kestrane frame;
