@@ -177,6 +177,34 @@ TEST(MiniCbf, HeaderOnlyLoadReadsNoPixels) {
     EXPECT_EQ(thrownMessage([&] { k.getImage(); }), "image is NULL");
 }
 
+TEST(MiniCbf, HeaderLinesAcrossTheFirstReadOfTheFile) {
+    // A long comment line moves the last header items and the dimension
+    // lines across the first 64 KiB of the file, byte by byte: a line read
+    // only in part must not give its number cut short.
+    TempDir dir;
+    const std::string path = dir.path("long-header.cbf");
+    MiniCbfFrame f = kt_fixtures::pilatusFrame(3, 1234, 5);
+    f.setLine("N_oscillations", "# N_oscillations 12");
+    const std::string base = "# Detector: PILATUS 6M, S/N 60-0100";
+    std::vector<unsigned char> bytes = kt_fixtures::miniCbfBytes(f);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t first = text.find("# N_oscillations 1"), last = text.find("Second-Dimension: 1234");
+    ASSERT_NE(last, std::string::npos);
+    // The first 64 KiB end `cut` bytes into the file as it was.
+    for (std::size_t cut = first + 17; cut <= last + 22; ++cut) {
+        if (cut > first + 20 && cut < last + 17) cut = last + 17;
+        SCOPED_TRACE(cut);
+        f.setLine("Detector:", base + std::string(65536 - cut, 'x'));
+        kt_fixtures::writeMiniCbf(path, f);
+        for (bool pixels : {false, true}) {
+            Kestrane k;
+            pixels ? k.load(path.c_str()) : k.loadHeader(path.c_str());
+            EXPECT_EQ(k.getHeight(), 1234);
+            EXPECT_FLOAT_EQ(k.getOscEnd(), 13.0f);  // 12 oscillations of 0.25 from 10
+        }
+    }
+}
+
 TEST(MiniCbf, IncompleteHeaderFailsKeepingWhatItRead) {
     TempDir dir;
     const std::string path = dir.path("short.cbf");
@@ -355,6 +383,17 @@ TEST(FullCbf, HeaderAndPixels) {
     EXPECT_FLOAT_EQ(k->getExposureTime(), 0.995f);
     EXPECT_FLOAT_EQ(k->getTwoTheta(), 0.0f);
     expectPixels(*k, f.pixels);
+}
+
+TEST(FullCbf, PixelSizeAlongEachAxis) {
+    // Rows run along the fastest dimension, and so does pixelX.
+    TempDir dir;
+    FullCbfFrame f = kt_fixtures::fullCbfFrame(7, 5);
+    f.pixelSizeSlow = 0.2;
+    std::unique_ptr<Kestrane> k(loadFull(dir, f));
+    EXPECT_EQ(k->getWidth(), 7);
+    EXPECT_FLOAT_EQ(k->getPixelX(), 0.172f);
+    EXPECT_FLOAT_EQ(k->getPixelY(), 0.2f);
 }
 
 TEST(FullCbf, CompressionsAndSquareFramesClipNegativeCounts) {
