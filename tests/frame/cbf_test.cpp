@@ -40,7 +40,9 @@ std::string loadMessage(const std::string& path) {
 TEST(MiniCbf, HeaderValuesAndUnits) {
     TempDir dir;
     const std::string path = dir.path("frame.cbf");
-    kt_fixtures::writeMiniCbf(path, kt_fixtures::pilatusFrame(7, 5));
+    MiniCbfFrame f = kt_fixtures::pilatusFrame(7, 5);
+    f.setLine("Detector_2theta", "# Detector_2theta 12.5000 deg.");
+    kt_fixtures::writeMiniCbf(path, f);
     Kestrane k(path.c_str());
     EXPECT_STREQ(k.getFormat(), "MINI-CBF");
     EXPECT_STREQ(k.getManufacturer(), "DECTRIS");
@@ -54,7 +56,7 @@ TEST(MiniCbf, HeaderValuesAndUnits) {
     EXPECT_FLOAT_EQ(k.getOscStart(), 10.0f);
     EXPECT_FLOAT_EQ(k.getOscEnd(), 10.25f);
     EXPECT_STREQ(k.getOscAxis(), "phi");  // "X, CW"
-    EXPECT_FLOAT_EQ(k.getTwoTheta(), 0.0f);
+    EXPECT_FLOAT_EQ(k.getTwoTheta(), 12.5f);
     EXPECT_STREQ(k.getDate(), "2009-03-26T10:37:47");  // cut to 19 characters
     // Rows run along the fastest-varying dimension.
     EXPECT_EQ(k.getWidth(), 7);
