@@ -406,7 +406,16 @@ void Kestrane::readCbf(bool withPixels) {
     }
 
     // Parse the prefix; only a header that does not end in it makes us read on.
-    MiniCbfHeader header = parseMiniCbfHeader(bytes.data(), bytes.size());
+    // The header lines of a prefix that stops short of the file's end are
+    // parsed up to its last line feed: a line cut off at its end would give a
+    // wrong number.  (The MIME header counts only once its blank line and the
+    // bytes after it are in the prefix.)
+    auto wholeLines = [&] {
+        if (bytes.size() >= fileSize) return bytes.size();
+        auto feed = std::find(bytes.rbegin(), bytes.rend(), '\n');
+        return static_cast<std::size_t>(bytes.rend() - feed);
+    };
+    MiniCbfHeader header = parseMiniCbfHeader(bytes.data(), wholeLines());
     MimeBinaryHeader mime;
     if (withPixels) mime = parseMimeBinaryHeader(bytes.data(), bytes.size());
     auto enough = [&] {
@@ -416,7 +425,7 @@ void Kestrane::readCbf(bool withPixels) {
     };
     if (!enough() && bytes.size() < fileSize) {
         if (!readPrefix(in, bytes, headerSearchLimit)) throw KestraneException("error reading CBF file: " + filename);
-        header = parseMiniCbfHeader(bytes.data(), bytes.size());
+        header = parseMiniCbfHeader(bytes.data(), wholeLines());
         if (withPixels) mime = parseMimeBinaryHeader(bytes.data(), bytes.size());
     }
     in.close();

@@ -40,7 +40,9 @@ std::string loadMessage(const std::string& path) {
 TEST(MiniCbf, HeaderValuesAndUnits) {
     TempDir dir;
     const std::string path = dir.path("frame.cbf");
-    kt_fixtures::writeMiniCbf(path, kt_fixtures::pilatusFrame(7, 5));
+    MiniCbfFrame f = kt_fixtures::pilatusFrame(7, 5);
+    f.setLine("Detector_2theta", "# Detector_2theta 12.5000 deg.");
+    kt_fixtures::writeMiniCbf(path, f);
     Kestrane k(path.c_str());
     EXPECT_STREQ(k.getFormat(), "MINI-CBF");
     EXPECT_STREQ(k.getManufacturer(), "DECTRIS");
@@ -54,7 +56,7 @@ TEST(MiniCbf, HeaderValuesAndUnits) {
     EXPECT_FLOAT_EQ(k.getOscStart(), 10.0f);
     EXPECT_FLOAT_EQ(k.getOscEnd(), 10.25f);
     EXPECT_STREQ(k.getOscAxis(), "phi");  // "X, CW"
-    EXPECT_FLOAT_EQ(k.getTwoTheta(), 0.0f);
+    EXPECT_FLOAT_EQ(k.getTwoTheta(), 12.5f);
     EXPECT_STREQ(k.getDate(), "2009-03-26T10:37:47");  // cut to 19 characters
     // Rows run along the fastest-varying dimension.
     EXPECT_EQ(k.getWidth(), 7);
@@ -175,6 +177,34 @@ TEST(MiniCbf, HeaderOnlyLoadReadsNoPixels) {
     EXPECT_EQ(k.getWidth(), 7);
     EXPECT_EQ(k.getHeight(), 5);
     EXPECT_EQ(thrownMessage([&] { k.getImage(); }), "image is NULL");
+}
+
+TEST(MiniCbf, HeaderLinesAcrossTheFirstReadOfTheFile) {
+    // A long comment line moves the last header items and the dimension
+    // lines across the first 64 KiB of the file, byte by byte: a line read
+    // only in part must not give its number cut short.
+    TempDir dir;
+    const std::string path = dir.path("long-header.cbf");
+    MiniCbfFrame f = kt_fixtures::pilatusFrame(3, 1234, 5);
+    f.setLine("N_oscillations", "# N_oscillations 12");
+    const std::string base = "# Detector: PILATUS 6M, S/N 60-0100";
+    std::vector<unsigned char> bytes = kt_fixtures::miniCbfBytes(f);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t first = text.find("# N_oscillations 1"), last = text.find("Second-Dimension: 1234");
+    ASSERT_NE(last, std::string::npos);
+    // The first 64 KiB end `cut` bytes into the file as it was.
+    for (std::size_t cut = first + 17; cut <= last + 22; ++cut) {
+        if (cut > first + 20 && cut < last + 17) cut = last + 17;
+        SCOPED_TRACE(cut);
+        f.setLine("Detector:", base + std::string(65536 - cut, 'x'));
+        kt_fixtures::writeMiniCbf(path, f);
+        for (bool pixels : {false, true}) {
+            Kestrane k;
+            pixels ? k.load(path.c_str()) : k.loadHeader(path.c_str());
+            EXPECT_EQ(k.getHeight(), 1234);
+            EXPECT_FLOAT_EQ(k.getOscEnd(), 13.0f);  // 12 oscillations of 0.25 from 10
+        }
+    }
 }
 
 TEST(MiniCbf, IncompleteHeaderFailsKeepingWhatItRead) {
@@ -355,6 +385,17 @@ TEST(FullCbf, HeaderAndPixels) {
     EXPECT_FLOAT_EQ(k->getExposureTime(), 0.995f);
     EXPECT_FLOAT_EQ(k->getTwoTheta(), 0.0f);
     expectPixels(*k, f.pixels);
+}
+
+TEST(FullCbf, PixelSizeAlongEachAxis) {
+    // Rows run along the fastest dimension, and so does pixelX.
+    TempDir dir;
+    FullCbfFrame f = kt_fixtures::fullCbfFrame(7, 5);
+    f.pixelSizeSlow = 0.2;
+    std::unique_ptr<Kestrane> k(loadFull(dir, f));
+    EXPECT_EQ(k->getWidth(), 7);
+    EXPECT_FLOAT_EQ(k->getPixelX(), 0.172f);
+    EXPECT_FLOAT_EQ(k->getPixelY(), 0.2f);
 }
 
 TEST(FullCbf, CompressionsAndSquareFramesClipNegativeCounts) {
