@@ -75,6 +75,22 @@ TEST(OxfordReader, RawPixelsWhenCompressionSaysNo) {
     Kestrane k;
     k.load(path.c_str());
     EXPECT_EQ(imageOf(k), std::vector<unsigned int>(f.pixels.begin(), f.pixels.end()));
+
+    // Only a "NO" in the value of "COMPRESSION=" within the first 40 bytes
+    // means raw pixels: not one in the detector's name, nor a key further on.
+    struct Case {
+        std::string firstLine, extraText;
+    };
+    const Case compressed[] = {{"OD NOVA", ""}, {"OD SAPPHIRE  3.0", "COMPRESSION=NO"}};
+    for (const Case& c : compressed) {
+        OxfordFrame g = kt_fixtures::oxfordFrame(4, 3);
+        g.firstLine = c.firstLine;
+        g.extraText = c.extraText;
+        path = writeFrame(dir, g);
+        Kestrane m;
+        m.load(path.c_str());
+        EXPECT_EQ(imageOf(m), std::vector<unsigned int>(g.pixels.begin(), g.pixels.end())) << c.firstLine;
+    }
 }
 
 TEST(OxfordReader, PixelSizeByDetectorAndBinning) {
