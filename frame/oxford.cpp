@@ -123,6 +123,9 @@ std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std:
     std::size_t room32 = (size - table32) / 4;
     if (overflow32 > room32) overflow32 = room32;
 
+    // Each pixel is the stored pixel before it plus its difference, so the
+    // running value is held within 0 .. 2^32 - 1 just as the pixels are.
+    const std::int64_t top = 0xFFFFFFFFll;
     std::size_t next16 = 0, next32 = 0;
     std::int64_t value = 0;
     const unsigned char* t16 = data + table16;
@@ -131,20 +134,14 @@ std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std:
         const unsigned char b = data[i];
         if (__builtin_expect(b < 254, 1)) {
             value += static_cast<std::int64_t>(b) - 127;
-            if (value < 0) value = 0;
-        } else {
-            std::int64_t d = 0;
-            if (b == 254) {
-                if (next16 < overflow16) d = littleEndian(t16 + 2 * next16++, 2);
-            } else if (next32 < overflow32) {
-                d = littleEndian(t32 + 4 * next32++, 4);
-            }
-            value += d;
-            if (value < 0) value = 0;
-            if (value > (std::int64_t(1) << 62)) value = std::int64_t(1) << 62;  // far from 64-bit overflow
+        } else if (b == 254) {
+            if (next16 < overflow16) value += littleEndian(t16 + 2 * next16++, 2);
+        } else if (next32 < overflow32) {
+            value += littleEndian(t32 + 4 * next32++, 4);
         }
-        // The sum goes on above 2^32 - 1; only the stored pixel is held there.
-        out[i] = value > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<unsigned int>(value);
+        if (value < 0) value = 0;
+        if (value > top) value = top;
+        out[i] = static_cast<unsigned int>(value);
     }
     return n;
 }
@@ -156,11 +153,12 @@ void Kestrane::loadOxfordHeader() {
     readAsciiHeader(in, filename, raw);
     const std::string text = headerText(raw);
 
-    float base = 0.06f;
+    // The product with the binning is rounded to float once, at the end.
+    double base = 0.06;
     if (raw[3] == 'R')
-        base = 0.048f;
+        base = 0.048;
     else if (raw[3] == 'S' && raw[13] == '3')
-        base = 0.03f;
+        base = 0.03;
 
     const int nx = requiredKey(text, "NX=");
     const int ny = requiredKey(text, "NY=");
@@ -192,8 +190,8 @@ void Kestrane::loadOxfordHeader() {
     std::int64_t binX = 1, binY = 1;
     sections.number(0, 2, &binX);
     sections.number(2, 2, &binY);
-    pixelX = base * static_cast<float>(binX);
-    pixelY = base * static_cast<float>(binY);
+    pixelX = static_cast<float>(base * static_cast<double>(binX));
+    pixelY = static_cast<float>(base * static_cast<double>(binY));
     sections.real(g + 480, &exposureTime);
     sections.real(k + 552, &beamX);
     sections.real(k + 576, &beamY);

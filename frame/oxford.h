@@ -13,7 +13,7 @@ namespace KT {
 // takes the next 16-bit value as its difference, 255 the next 32-bit value,
 // any other byte b the difference b - 127; each pixel is the one before plus
 // its difference (the first counts from 0), and a result below 0 becomes 0
-// (one above 2^32 - 1 is stored as 2^32 - 1).  A 254 or 255 whose table is used
+// (one above 2^32 - 1 becomes 2^32 - 1, and the next pixel counts from there).  A 254 or 255 whose table is used
 // up, or that the data do not hold, gives the difference 0.  Writes at most
 // capacity values to out and decodes no more difference bytes than data
 // holds; returns the number of pixels written.

@@ -75,6 +75,22 @@ TEST(OxfordReader, RawPixelsWhenCompressionSaysNo) {
     Kestrane k;
     k.load(path.c_str());
     EXPECT_EQ(imageOf(k), std::vector<unsigned int>(f.pixels.begin(), f.pixels.end()));
+
+    // Only a "NO" in the value of "COMPRESSION=" within the first 40 bytes
+    // means raw pixels: not one in the detector's name, nor a key further on.
+    struct Case {
+        std::string firstLine, extraText;
+    };
+    const Case compressed[] = {{"OD NOVA", ""}, {"OD SAPPHIRE  3.0", "COMPRESSION=NO"}};
+    for (const Case& c : compressed) {
+        OxfordFrame g = kt_fixtures::oxfordFrame(4, 3);
+        g.firstLine = c.firstLine;
+        g.extraText = c.extraText;
+        path = writeFrame(dir, g);
+        Kestrane m;
+        m.load(path.c_str());
+        EXPECT_EQ(imageOf(m), std::vector<unsigned int>(g.pixels.begin(), g.pixels.end())) << c.firstLine;
+    }
 }
 
 TEST(OxfordReader, PixelSizeByDetectorAndBinning) {
@@ -85,7 +101,9 @@ TEST(OxfordReader, PixelSizeByDetectorAndBinning) {
     };
     const Case cases[] = {{"OD SAPPHIRE  3.0", 1, 1, 0.03f, 0.03f}, {"OD SAPPHIRE  3.0", 2, 2, 0.06f, 0.06f},
                           {"OD SAPPHIRE  2.0", 1, 2, 0.06f, 0.12f}, {"OD RUBY", 1, 1, 0.048f, 0.048f},
-                          {"OD RUBY      3.0", 4, 1, 0.192f, 0.048f}, {"OD ONYX", 1, 1, 0.06f, 0.06f}};
+                          {"OD RUBY      3.0", 4, 1, 0.192f, 0.048f}, {"OD ONYX", 1, 1, 0.06f, 0.06f},
+                          // The nearest float to base x binning, not a product of floats.
+                          {"OD SAPPHIRE  2.0", 3, 5, 0.18f, 0.3f}};
     TempDir dir;
     for (const Case& c : cases) {
         OxfordFrame f = kt_fixtures::oxfordFrame(2, 2);
@@ -96,8 +114,8 @@ TEST(OxfordReader, PixelSizeByDetectorAndBinning) {
         Kestrane k;
         k.loadHeader(path.c_str());
         SCOPED_TRACE(c.firstLine);
-        EXPECT_FLOAT_EQ(k.getPixelX(), c.x);
-        EXPECT_FLOAT_EQ(k.getPixelY(), c.y);
+        EXPECT_EQ(k.getPixelX(), c.x);
+        EXPECT_EQ(k.getPixelY(), c.y);
     }
 }
 
@@ -152,8 +170,9 @@ TEST(OxfordReader, DecodesDifferencesAndOverflowTables) {
         {"negative 16-bit overflow", {254, 254}, {500, -600}, {}, {500, 0}},
         {"16-bit table used up", {254, 254, 128}, {5}, {}, {5, 5, 6}},
         {"empty tables", {254, 255, 130}, {}, {}, {0, 0, 3}},
-        {"32-bit overflow beyond 2^32 - 1", {255, 255, 255}, {}, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
-         {0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu}},
+        // Held at 2^32 - 1; the next difference counts from the held pixel.
+        {"32-bit overflow beyond 2^32 - 1", {255, 255, 255, 0}, {}, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+         {0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFF80u}},
     };
     TempDir dir;
     for (const Case& c : cases) {
