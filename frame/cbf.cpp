@@ -358,6 +358,32 @@ bool columnValues(cbf_handle h, const char* category, const char* column, std::v
     return true;
 }
 
+// CBFlib 0.9.7 does not come back from cbf_get_beam_center when the axes of
+// the detector elements depend on axes the file does not define (a corrupted
+// name is enough).  Every axis a depends_on names must exist, and following
+// the chain from any axis must reach its end without coming round again.
+bool axisChainsResolve(cbf_handle h) {
+    std::vector<std::optional<string>> ids, dependsOn;
+    if (!columnValues(h, "axis", "id", ids)) return true;
+    if (!columnValues(h, "axis", "depends_on", dependsOn)) return true;
+    if (dependsOn.size() != ids.size()) return false;
+    auto indexOf = [&](const string& name) -> long {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] && *ids[i] == name) return static_cast<long>(i);
+        return -1;
+    };
+    auto isEnd = [](const std::optional<string>& v) { return !v || *v == "." || *v == "?"; };
+    for (std::size_t start = 0; start < ids.size(); ++start) {
+        std::size_t at = start;
+        for (std::size_t steps = 0; !isEnd(dependsOn[at]); ++steps) {
+            const long next = indexOf(*dependsOn[at]);
+            if (next < 0 || steps >= ids.size()) return false;
+            at = static_cast<std::size_t>(next);
+        }
+    }
+    return true;
+}
+
 // CBFlib 0.9.7 divides by the number of elements of a detector when it looks
 // up a detector element, and so dies of SIGFPE on a file whose
 // diffrn_detector_element rows name none of its detectors (a cut file is
@@ -371,7 +397,7 @@ bool detectorElementsUsable(cbf_handle h) {
         if (!d) return false;
         if (std::find(elements.begin(), elements.end(), d) == elements.end()) return false;
     }
-    return true;
+    return axisChainsResolve(h);
 }
 
 // A mini-CBF header never lies this far into a file; the search for an
