@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,15 @@
 #include <vector>
 
 namespace kt_bench {
+
+// Mean seconds of one call of run over `rounds` calls, after one call that
+// warms the page cache.
+inline double secondsPerRun(void (*run)(), int rounds) {
+    run();
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
 
 // Console output plus the real time per iteration (in the benchmark's own
 // unit) of every iteration run: the last one by full benchmark name, and all

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "frame/Kestrane"
 #include "tests/fixtures/cbf_writer.h"
 
@@ -114,14 +115,6 @@ BENCHMARK(BM_CbflibDecompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMiniCbf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMiniCbfHeader)->Unit(benchmark::kMicrosecond);
 
-double secondsPerRun(void (*run)()) {
-    run();  // warm the page cache
-    const int rounds = 10;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,8 +126,8 @@ int main(int argc, char** argv) {
     // round of each, which is the least disturbed by other work.
     double baseline = 1e9, ours = 1e9;
     for (int round = 0; round < 6; ++round) {
-        baseline = std::min(baseline, secondsPerRun(cbflibDecompress));
-        ours = std::min(ours, secondsPerRun(load));
+        baseline = std::min(baseline, kt_bench::secondsPerRun(cbflibDecompress, 10));
+        ours = std::min(ours, kt_bench::secondsPerRun(load, 10));
     }
     std::printf("load of a %d x %d mini-CBF: %.2f ms, CBFlib decompression alone: %.2f ms, ratio %.2f (target <= 1.20)\n",
                 second, fastest, ours * 1e3, baseline * 1e3, ours / baseline);

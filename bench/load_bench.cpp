@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "frame/Kestrane"
 #include "tests/fixtures/smv_writer.h"
 
@@ -80,14 +81,6 @@ void BM_Load(benchmark::State& state) {
 BENCHMARK(BM_BaselineReadAndWiden)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 
-double secondsPerRun(void (*run)()) {
-    run();  // warm the page cache
-    const int rounds = 20;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,24 +91,24 @@ int main(int argc, char** argv) {
     const std::string path = framePath();
     static std::vector<std::uint16_t> raw(static_cast<std::size_t>(side) * side);
     static std::vector<std::uint32_t> wide(raw.size());
-    double baseline = secondsPerRun([] {
+    double baseline = kt_bench::secondsPerRun([] {
         std::size_t got = readSamples(raw.data(), raw.size());
         for (std::size_t i = 0; i < got; ++i) wide[i] = raw[i];
         benchmark::DoNotOptimize(wide.data());
-    });
+    }, 20);
     // The same with fresh buffers for every frame, as any loader that hands
     // out a new frame must have: the kernel then zeroes and maps new pages.
-    double freshBaseline = secondsPerRun([] {
+    double freshBaseline = kt_bench::secondsPerRun([] {
         std::vector<std::uint16_t> fresh16(static_cast<std::size_t>(side) * side);
         std::unique_ptr<std::uint32_t[]> fresh32(new std::uint32_t[fresh16.size()]);
         std::size_t got = readSamples(fresh16.data(), fresh16.size());
         for (std::size_t i = 0; i < got; ++i) fresh32[i] = fresh16[i];
         benchmark::DoNotOptimize(fresh32.get());
-    });
-    double load = secondsPerRun([] {
+    }, 20);
+    double load = kt_bench::secondsPerRun([] {
         KT::Kestrane k(framePath().c_str());
         benchmark::DoNotOptimize(k.getImage());
-    });
+    }, 20);
     // Reset the peak of the resident set, then load once.
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     const long before = statusKiB("VmRSS");
