@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
         baseline = std::min(baseline, kt_bench::secondsPerRun(cbflibDecompress, 10));
         ours = std::min(ours, kt_bench::secondsPerRun(load, 10));
     }
-    std::printf("load of a %d x %d mini-CBF: %.2f ms, CBFlib decompression alone: %.2f ms, ratio %.2f (target <= 1.20)\n",
-                second, fastest, ours * 1e3, baseline * 1e3, ours / baseline);
+    std::printf("load of a %d x %d (width x height) mini-CBF: %.2f ms, CBFlib decompression alone: %.2f ms, ratio %.2f (target <= 1.20)\n",
+                fastest, second, ours * 1e3, baseline * 1e3, ours / baseline);
     benchmark::Shutdown();
     return 0;
 }
