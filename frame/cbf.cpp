@@ -559,7 +559,35 @@ void Kestrane::loadMiniCbfPixels(const MimeBinaryHeader& mime, std::uint64_t fil
     }
 }
 
+namespace {
+
+// CBFlib 0.9.7's lexer reads past the end of a text value that holds NUL
+// bytes (AddressSanitizer shows it in cbf_lex), so a file whose CIF text
+// holds one is refused before CBFlib sees it.  Binary sections, from a MIME
+// boundary to the closing boundary, may hold any byte.
+bool cifTextHoldsNul(const std::string& path) {
+    InputFile in(path);
+    if (!in.isOpen()) return false;
+    std::string bytes(static_cast<std::size_t>(in.size()), '\0');
+    bytes.resize(in.read(&bytes[0], bytes.size()));
+    static const std::string opening = "--CIF-BINARY-FORMAT-SECTION--";
+    static const std::string closing = "--CIF-BINARY-FORMAT-SECTION----";
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t binary = bytes.find(opening, at);
+        if (bytes.find('\0', at) < std::min(binary, bytes.size())) return true;
+        if (binary == string::npos) return false;
+        std::size_t end = bytes.find(closing, binary + opening.size());
+        if (end == string::npos) return false;
+        at = end + closing.size();
+    }
+    return false;
+}
+
+}  // namespace
+
 void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
+    if (cifTextHoldsNul(filename)) throw KestraneException("error reading CBF file: " + filename);
     CbfHandleOwner cbf;
     if (cbf_make_handle(&cbf.handle) != 0) throw KestraneException("error reading CBF file: " + filename);
     std::FILE* stream = std::fopen(filename.c_str(), "rb");

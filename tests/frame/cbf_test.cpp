@@ -557,3 +557,24 @@ TEST(Cbf, CutFiles) {
         }
     }
 }
+
+TEST(FullCbf, NulBytesInTheTextAreRefusedBeforeCbflibReadsThem) {
+    // CBFlib's lexer reads past a text value holding NUL bytes; binary
+    // sections may hold any byte.
+    TempDir dir;
+    const std::string path = dir.path("nul.cbf");
+    kt_fixtures::writeFullCbf(path, kt_fixtures::fullCbfFrame(7, 5));
+    std::vector<unsigned char> bytes = kt_test::readFile(path);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t data = text.find("data_");
+    ASSERT_NE(data, std::string::npos);
+    std::vector<unsigned char> nul = bytes;
+    nul[data + 2] = '\0';
+    kt_test::writeFile(path, nul);
+    EXPECT_EQ(loadMessage(path), "error reading CBF file: " + path);
+    kt_test::writeFile(path, std::string("###\n;\x04\xd5", 7) + std::string(26, '\0') + "\n;");
+    EXPECT_EQ(loadMessage(path), "error reading CBF file: " + path);
+    // The untouched file, whose binary section holds zero bytes, still loads.
+    kt_test::writeFile(path, bytes);
+    EXPECT_EQ(loadMessage(path), "no exception");
+}
