@@ -15,4 +15,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan -j"$jobs" --output-on-failure
 
 # A short fuzzing round of every reader entry on the generated seeds.
-scripts/fuzz.sh 15
+scripts/fuzz.sh --ci
