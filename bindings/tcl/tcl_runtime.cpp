@@ -1,0 +1,96 @@
+#include "bindings/tcl/tcl_runtime.h"
+
+#include <cstring>
+#include <string>
+
+namespace kestrane_tcl {
+
+namespace {
+
+// An object command may answer `cget -this` with the name of yet another
+// command; the chain is followed this many steps at most.
+constexpr int kMaxCgetSteps = 8;
+
+}  // namespace
+
+KB::TypeRecord* typeRecord(int index) {
+    return KB::moduleRecord().types[index];
+}
+
+int convertHandle(Tcl_Interp* interp, const char* text, void** out, KB::TypeRecord* expected, int flags) {
+    std::string current = text;
+    int steps = 0;
+    while (current.empty() || current[0] != '_') {
+        *out = nullptr;
+        if (current == "NULL") return 0;
+        if (++steps > kMaxCgetSteps) return -1;
+        // The word names an object command: ask it for its handle with one
+        // call whose three words are never parsed.  A name that is no
+        // command fails here, so Tcl's `unknown` never runs a program.
+        Tcl_CmdInfo info;
+        if (interp == nullptr || !Tcl_GetCommandInfo(interp, current.c_str(), &info)) return -1;
+        Tcl_Obj* words[3] = {Tcl_NewStringObj(current.c_str(), static_cast<int>(current.size())),
+                             Tcl_NewStringObj("cget", 4), Tcl_NewStringObj("-this", 5)};
+        for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
+        int status = Tcl_EvalObjv(interp, 3, words, 0);
+        for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
+        if (status != TCL_OK) {
+            Tcl_ResetResult(interp);
+            return -1;
+        }
+        current = Tcl_GetStringResult(interp);
+        Tcl_ResetResult(interp);
+    }
+    const char* rest = KB::unpackHex(current.c_str() + 1, out, sizeof(void*));
+    if (expected == nullptr) return 0;
+    if (rest == nullptr) return -1;
+    KB::CastRecord* cast = KB::typeCheck(rest, expected);
+    if (cast == nullptr) return -1;
+    if (flags & kDisownFlag) KB::disownPointer(*out);
+    if (cast->converter != nullptr) *out = cast->converter(*out);
+    return 0;
+}
+
+int convertHandle(Tcl_Interp* interp, Tcl_Obj* object, void** out, KB::TypeRecord* expected, int flags) {
+    return convertHandle(interp, Tcl_GetString(object), out, expected, flags);
+}
+
+Tcl_Obj* newPointerHandle(void* address, const KB::TypeRecord* type) {
+    std::string handle = KB::newPointerHandle(address, type);
+    return Tcl_NewStringObj(handle.c_str(), static_cast<int>(handle.size()));
+}
+
+// The variable can be rewritten by any script, so the address it holds is
+// only trusted when it is the one published here, which is also kept where
+// scripts cannot reach it: the interpreter's associated data under the same
+// name.  Every package of this kind keeps it the same way.
+void publishModule(Tcl_Interp* interp, KB::ModuleRecord* module) {
+    std::string digits = KB::packHex(&module, sizeof module);
+    Tcl_SetVar(interp, kRegistryVariable, digits.c_str(), 0);
+    Tcl_SetAssocData(interp, kRegistryVariable, nullptr, module);
+}
+
+namespace {
+
+KB::ModuleRecord* publishedModule(Tcl_Interp* interp) {
+    const char* digits = Tcl_GetVar(interp, kRegistryVariable, TCL_GLOBAL_ONLY);
+    if (digits == nullptr) return nullptr;
+    void* address = nullptr;
+    const char* end = KB::unpackHex(digits, &address, sizeof address);
+    if (end == nullptr || address == nullptr) return nullptr;
+    if (address != Tcl_GetAssocData(interp, kRegistryVariable, nullptr)) return nullptr;
+    return static_cast<KB::ModuleRecord*>(address);
+}
+
+}  // namespace
+
+void initTypeModule(Tcl_Interp* interp) {
+    KB::ModuleRecord* self = &KB::moduleRecord();
+    KB::ModuleRecord* first = publishedModule(interp);
+    if (first == nullptr) publishModule(interp, self);
+    KB::linkModule(self, first);
+}
+
+void propagateClassLinks() { KB::propagateClassLinks(); }
+
+}  // namespace kestrane_tcl
