@@ -175,11 +175,13 @@ void setResult(Tcl_Interp* interp, const KB::Form& form, KB::Value& result) {
     Tcl_SetObjResult(interp, object);
 }
 
-// The library call, with every failure it can throw turned into a Tcl error.
-int guardedCall(Tcl_Interp* interp, const KB::Form& form, const KB::Value* args, KB::Value& result) {
+// Runs work (the library call and what the package asks the library to
+// check around it) with every failure it can throw turned into a Tcl error:
+// nothing thrown ever crosses Tcl's C stack.
+template <class Work>
+int guarded(Tcl_Interp* interp, Work&& work) {
     try {
-        form.call(args, result);
-        return TCL_OK;
+        return work();
     } catch (KT::KestraneException& failure) {
         return setError(interp, "RuntimeError", failure.getMessage().c_str());
     } catch (const char* text) {
@@ -201,18 +203,23 @@ int runForm(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& form, i
     KB::Value args[kMaxParams] = {};
     for (int i = 0; i < form.paramCount; ++i)
         if (convertWord(interp, op, form, i, objv[i + 1], args[i]) != TCL_OK) return TCL_ERROR;
-    bool skip = false;
-    if (checkHandles(interp, op, form, args, &skip) != TCL_OK) return TCL_ERROR;
-    if (checkPosition(interp, op, form, args) != TCL_OK) return TCL_ERROR;
-    Tcl_ResetResult(interp);
-    if (skip) return TCL_OK;
-    KB::Value result = {};
-    int status = guardedCall(interp, form, args, result);
-    KB::noteCallDone(form, args);
-    if (status != TCL_OK) return status;
-    KB::noteResult(form, args, result);
-    setResult(interp, form, result);
-    return TCL_OK;
+    return guarded(interp, [&] {
+        bool skip = false;
+        if (checkHandles(interp, op, form, args, &skip) != TCL_OK) return TCL_ERROR;
+        if (checkPosition(interp, op, form, args) != TCL_OK) return TCL_ERROR;
+        Tcl_ResetResult(interp);
+        if (skip) return TCL_OK;
+        KB::Value result = {};
+        int status = guarded(interp, [&] {
+            form.call(args, result);
+            return TCL_OK;
+        });
+        KB::noteCallDone(form, args);
+        if (status != TCL_OK) return status;
+        KB::noteResult(form, args, result);
+        setResult(interp, form, result);
+        return TCL_OK;
+    });
 }
 
 int operationCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {

@@ -91,7 +91,7 @@ HandleCheck checkHandle(ArgType, void* address) {
     switch (e.storage) {
     case Storage::FramePixels: {
         auto* f = static_cast<KT::Kestrane*>(owner);
-        if (f->getImage() != address) return {HandleState::Stale, 0};
+        if (f->getImageCount() == 0 || f->getImage() != address) return {HandleState::Stale, 0};
         return {HandleState::Usable, f->getImageCount()};
     }
     case Storage::FrameR: return {static_cast<KT::Kestrane*>(owner)->getR() == address ? HandleState::Usable : HandleState::Stale, 3};

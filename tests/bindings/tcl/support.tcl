@@ -19,7 +19,7 @@ proc failure {script} {
 
 # Only the message.
 proc message {script} {
-    return [lindex [failure $script] 0]
+    return [lindex [uplevel 1 [list failure $script]] 0]
 }
 
 proc isHandle {text type} {
