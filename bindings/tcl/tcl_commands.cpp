@@ -130,6 +130,11 @@ int checkHandles(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& fo
         if (check.state == KB::HandleState::Stale)
             return setError(interp, "ValueError",
                             ("invalid array no longer held by its object " + argumentText(op, i, param.type)).c_str());
+        // A peak inside a list, a profile's peak or an array of records was
+        // not made on its own: destroying it would free memory its owner holds.
+        if (form.ownership == KB::Ownership::Destroys && !check.destroyable)
+            return setError(interp, "ValueError",
+                            ("invalid object held by another object " + argumentText(op, i, param.type)).c_str());
         if (param.elements != nullptr && check.capacity != UINT64_MAX) {
             std::uint64_t needed = param.elements(args);
             if (needed > check.capacity) {
@@ -243,6 +248,8 @@ int runOperation(Tcl_Interp* interp, const KB::Operation& op, int objc, Tcl_Obj*
 }
 
 void destroyWithOperation(const KB::Operation& deleteOperation, void* address) {
+    KB::HandleCheck check = KB::checkHandle(deleteOperation.forms[0].params[0].type, address);
+    if (check.state != KB::HandleState::Usable || !check.destroyable) return;
     KB::Value args[1];
     args[0].pointer = address;
     KB::Value result = {};

@@ -16,6 +16,7 @@ struct Entry {
     void* owner = nullptr;
     Storage storage = Storage::None;
     std::uint64_t length = UINT64_MAX;
+    bool destroyable = true;
     std::vector<void*> dependents;
 };
 
@@ -69,7 +70,7 @@ void dropDependents(void* owner) {
     entries()[owner].dependents = std::move(kept);
 }
 
-void handOut(void* address, void* owner, Storage storage, std::uint64_t length) {
+void handOut(void* address, void* owner, Storage storage, std::uint64_t length, bool destroyable) {
     if (address == nullptr) return;
     Entry& e = entries()[address];
     bool listed = !e.deleted && owner != nullptr && e.owner == owner;
@@ -77,6 +78,7 @@ void handOut(void* address, void* owner, Storage storage, std::uint64_t length) 
     e.owner = owner;
     e.storage = storage;
     e.length = length;
+    e.destroyable = destroyable;
     if (owner != nullptr && !listed) entries()[owner].dependents.push_back(address);
 }
 
@@ -84,26 +86,26 @@ void handOut(void* address, void* owner, Storage storage, std::uint64_t length) 
 
 HandleCheck checkHandle(ArgType, void* address) {
     auto it = entries().find(address);
-    if (it == entries().end()) return {HandleState::Usable, UINT64_MAX};
+    if (it == entries().end()) return {HandleState::Usable, UINT64_MAX, true};
     const Entry& e = it->second;
-    if (e.deleted) return {HandleState::Deleted, 0};
+    if (e.deleted) return {HandleState::Deleted, 0, false};
     void* owner = e.owner;
     switch (e.storage) {
     case Storage::FramePixels: {
         auto* f = static_cast<KT::Kestrane*>(owner);
-        if (f->getImageCount() == 0 || f->getImage() != address) return {HandleState::Stale, 0};
-        return {HandleState::Usable, f->getImageCount()};
+        if (f->getImageCount() == 0 || f->getImage() != address) return {HandleState::Stale, 0, false};
+        return {HandleState::Usable, f->getImageCount(), false};
     }
-    case Storage::FrameR: return {static_cast<KT::Kestrane*>(owner)->getR() == address ? HandleState::Usable : HandleState::Stale, 3};
-    case Storage::FrameS: return {static_cast<KT::Kestrane*>(owner)->getS() == address ? HandleState::Usable : HandleState::Stale, 3};
-    case Storage::FrameP: return {static_cast<KT::Kestrane*>(owner)->getP() == address ? HandleState::Usable : HandleState::Stale, 3};
+    case Storage::FrameR: return {static_cast<KT::Kestrane*>(owner)->getR() == address ? HandleState::Usable : HandleState::Stale, 3, false};
+    case Storage::FrameS: return {static_cast<KT::Kestrane*>(owner)->getS() == address ? HandleState::Usable : HandleState::Stale, 3, false};
+    case Storage::FrameP: return {static_cast<KT::Kestrane*>(owner)->getP() == address ? HandleState::Usable : HandleState::Stale, 3, false};
     case Storage::ProfileIntensities: {
         auto* p = static_cast<KT::Profile*>(owner);
-        if (p->getIntensities() != address) return {HandleState::Stale, 0};
+        if (p->getIntensities() != address) return {HandleState::Stale, 0, false};
         int n = p->getLength();
-        return {HandleState::Usable, n < 0 ? 0 : static_cast<std::uint64_t>(n)};
+        return {HandleState::Usable, n < 0 ? 0 : static_cast<std::uint64_t>(n), false};
     }
-    default: return {HandleState::Usable, e.length};
+    default: return {HandleState::Usable, e.length, e.destroyable};
     }
 }
 
@@ -112,13 +114,13 @@ void noteResult(const Form& form, const Value* args, const Value& result) {
     void* self = form.isMethod || form.paramCount > 0 ? args[0].pointer : nullptr;
     switch (form.ownership) {
     case Ownership::Storage:
-        handOut(result.pointer, self, form.storage, form.resultCount ? form.resultCount(args) : UINT64_MAX);
+        handOut(result.pointer, self, form.storage, form.resultCount ? form.resultCount(args) : UINT64_MAX, false);
         break;
     case Ownership::LibraryArray:
-        handOut(result.pointer, nullptr, Storage::None, form.resultCount ? form.resultCount(args) : UINT64_MAX);
+        handOut(result.pointer, nullptr, Storage::None, form.resultCount ? form.resultCount(args) : UINT64_MAX, false);
         break;
     default:
-        handOut(result.pointer, nullptr, Storage::None, 1);
+        handOut(result.pointer, nullptr, Storage::None, 1, true);
         break;
     }
 }

@@ -14,6 +14,7 @@ enum class HandleState { Usable, Deleted, Stale };
 struct HandleCheck {
     HandleState state;
     std::uint64_t capacity;  // elements an array handle holds; UINT64_MAX when unknown
+    bool destroyable;        // an object of its own (not storage inside another, not an array)
 };
 
 // One lookup: what the binding knows of an address it may have handed out.
