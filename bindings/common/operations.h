@@ -168,6 +168,7 @@ struct Param {
 enum FormFlags : unsigned {
     kReplacesStorage = 1u << 0,  // may free or replace storage of args[0]
     kUsesFiles = 1u << 1,        // opens or writes files (refused in a safe Tcl interpreter)
+    kIndexesArray = 1u << 2,     // atPos: a position outside the array is an IndexError
 };
 
 struct Form {
