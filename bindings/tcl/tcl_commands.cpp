@@ -6,12 +6,12 @@
 #include <new>
 #include <string>
 
+#include "bindings/common/errors.h"
 #include "bindings/common/operations.h"
-#include "bindings/tcl/interim/registry.h"
+#include "bindings/common/registry.h"
 #include "bindings/tcl/tcl_objects.h"
 #include "bindings/tcl/tcl_runtime.h"
 #include "bindings/tcl/tcl_values.h"
-#include "frame/exception.h"
 
 namespace kestrane_tcl {
 
@@ -41,24 +41,18 @@ int checkArgs(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& form,
     return plainError(interp, text);
 }
 
-std::string argumentText(const KB::Operation& op, int index, KB::ArgType type) {
-    return std::string("in method '") + op.name + "', argument " + std::to_string(index + 1) + " of type '" +
-           KB::typeSpelling(type) + "'";
-}
-
 int argumentError(Tcl_Interp* interp, int code, const KB::Operation& op, int index, KB::ArgType type) {
-    return setError(interp, KB::errorKindName(code), argumentText(op, index, type).c_str());
+    return setError(interp, KB::errorKindName(code), KB::argumentMessage(op.name, index + 1, type).c_str());
 }
 
-int nullReference(Tcl_Interp* interp, const KB::Operation& op, int index, KB::ArgType type) {
-    if (type == KB::ArgType::FloatArray3)
-        return setError(interp, "ValueError", "invalid null reference in variable 'p' of type 'float [3]'");
-    return setError(interp, "ValueError", ("invalid null reference " + argumentText(op, index, type)).c_str());
+int problemError(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& form, const KB::Problem& problem,
+                 const KB::Value* args) {
+    return setError(interp, KB::errorKindName(KB::problemKind(problem)),
+                    KB::problemMessage(op, form, problem, args).c_str());
 }
 
 KB::TypeRecord* expectedType(KB::ArgType type) { return typeRecord(KB::typeIndex(type)); }
 
-bool isText(KB::ArgType type) { return type == KB::ArgType::CharPtr || type == KB::ArgType::CharConstPtr; }
 
 // The overload trial: does the word pass the parameter's test (nothing kept)?
 bool wordFits(Tcl_Interp* interp, KB::ArgType type, Tcl_Obj* word) {
@@ -105,56 +99,6 @@ int convertWord(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& for
     return TCL_OK;
 }
 
-// Element reads past what atPos's array holds are an index fault, not a
-// bad argument: the one operation whose count comes from a position.
-bool isElementAccess(const KB::Operation& op) { return std::strcmp(op.name, "atPos") == 0; }
-
-// Refuses deleted objects, stale arrays and arrays shorter than the
-// operation reads or writes; decides what a null does.  Sets *skip when a
-// null makes the whole call do nothing.
-int checkHandles(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& form, const KB::Value* args,
-                 bool* skip) {
-    for (int i = 0; i < form.paramCount; ++i) {
-        const KB::Param& param = form.params[i];
-        if (!KB::isHandle(param.type) || isText(param.type)) continue;
-        void* address = args[i].pointer;
-        if (address == nullptr) {
-            bool refuse = param.null == KB::NullRule::Refuse || KB::isReferenceOrValue(param.type);
-            if (refuse) return nullReference(interp, op, i, param.type);
-            if (param.null == KB::NullRule::NoOp) *skip = true;
-            continue;
-        }
-        KB::HandleCheck check = KB::checkHandle(param.type, address);
-        if (check.state == KB::HandleState::Deleted)
-            return setError(interp, "ValueError", ("invalid deleted object " + argumentText(op, i, param.type)).c_str());
-        if (check.state == KB::HandleState::Stale)
-            return setError(interp, "ValueError",
-                            ("invalid array no longer held by its object " + argumentText(op, i, param.type)).c_str());
-        // A peak inside a list, a profile's peak or an array of records was
-        // not made on its own: destroying it would free memory its owner holds.
-        if (form.ownership == KB::Ownership::Destroys && !check.destroyable)
-            return setError(interp, "ValueError",
-                            ("invalid object held by another object " + argumentText(op, i, param.type)).c_str());
-        if (param.elements != nullptr && check.capacity != UINT64_MAX) {
-            std::uint64_t needed = param.elements(args);
-            if (needed > check.capacity) {
-                if (isElementAccess(op))
-                    return setError(interp, "IndexError", ("index out of range " + argumentText(op, 0, form.params[0].type)).c_str());
-                return setError(interp, "ValueError", ("array too small " + argumentText(op, i, param.type)).c_str());
-            }
-        }
-    }
-    return TCL_OK;
-}
-
-// atPos on an array the binding did not hand out (another package's) has
-// no length to check against; a negative position never is an element.
-int checkPosition(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& form, const KB::Value* args) {
-    if (isElementAccess(op) && args[0].i < 0)
-        return setError(interp, "IndexError", ("index out of range " + argumentText(op, 0, form.params[0].type)).c_str());
-    return TCL_OK;
-}
-
 void setResult(Tcl_Interp* interp, const KB::Form& form, KB::Value& result) {
     using R = KB::ResultType;
     Tcl_Obj* object = nullptr;
@@ -180,23 +124,16 @@ void setResult(Tcl_Interp* interp, const KB::Form& form, KB::Value& result) {
     Tcl_SetObjResult(interp, object);
 }
 
-// Runs work (the library call and what the package asks the library to
-// check around it) with every failure it can throw turned into a Tcl error:
+// Runs work (the library call and what the registry asks of the library
+// around it) with every failure it can throw turned into a Tcl error:
 // nothing thrown ever crosses Tcl's C stack.
 template <class Work>
 int guarded(Tcl_Interp* interp, Work&& work) {
     try {
         return work();
-    } catch (KT::KestraneException& failure) {
-        return setError(interp, "RuntimeError", failure.getMessage().c_str());
-    } catch (const char* text) {
-        return setError(interp, "RuntimeError", text != nullptr ? text : "");
-    } catch (std::bad_alloc&) {
-        return setError(interp, "MemoryError", "out of memory");
-    } catch (std::exception& failure) {
-        return setError(interp, "RuntimeError", failure.what());
     } catch (...) {
-        return setError(interp, "RuntimeError", "unknown failure");
+        KB::LibraryFailure failure = KB::currentLibraryFailure();
+        return setError(interp, KB::errorKindName(failure.kind), failure.message.c_str());
     }
 }
 
@@ -206,22 +143,18 @@ int runForm(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& form, i
         return setError(interp, "IOError",
                         (std::string("in method '") + op.name + "': files cannot be opened or written in a safe interpreter").c_str());
     KB::Value args[kMaxParams] = {};
-    for (int i = 0; i < form.paramCount; ++i)
-        if (convertWord(interp, op, form, i, objv[i + 1], args[i]) != TCL_OK) return TCL_ERROR;
     return guarded(interp, [&] {
-        bool skip = false;
-        if (checkHandles(interp, op, form, args, &skip) != TCL_OK) return TCL_ERROR;
-        if (checkPosition(interp, op, form, args) != TCL_OK) return TCL_ERROR;
+        KB::Registry& registry = KB::registry();
+        for (int i = 0; i < form.paramCount; ++i) {
+            if (convertWord(interp, op, form, i, objv[i + 1], args[i]) != TCL_OK) return TCL_ERROR;
+            KB::Problem problem = registry.checkHandle(form, i, args[i]);
+            if (problem.kind != KB::Problem::None) return problemError(interp, op, form, problem, args);
+        }
+        KB::Problem problem = registry.checkArrays(form, args);
+        if (problem.kind != KB::Problem::None) return problemError(interp, op, form, problem, args);
         Tcl_ResetResult(interp);
-        if (skip) return TCL_OK;
         KB::Value result = {};
-        int status = guarded(interp, [&] {
-            form.call(args, result);
-            return TCL_OK;
-        });
-        KB::noteCallDone(form, args);
-        if (status != TCL_OK) return status;
-        KB::noteResult(form, args, result);
+        registry.run(form, args, result);
         setResult(interp, form, result);
         return TCL_OK;
     });
@@ -247,25 +180,8 @@ int runOperation(Tcl_Interp* interp, const KB::Operation& op, int objc, Tcl_Obj*
     return plainError(interp, std::string("No matching function for overloaded '") + op.name + "'");
 }
 
-void destroyWithOperation(const KB::Operation& deleteOperation, void* address) {
-    KB::HandleCheck check = KB::checkHandle(deleteOperation.forms[0].params[0].type, address);
-    if (check.state != KB::HandleState::Usable || !check.destroyable) return;
-    KB::Value args[1];
-    args[0].pointer = address;
-    KB::Value result = {};
-    const KB::Form& form = deleteOperation.forms[0];
-    try {
-        form.call(args, result);
-    } catch (...) {
-        // Destructors of the library do not throw; nothing to report here.
-    }
-    KB::noteCallDone(form, args);
-}
-
 void createCommands(Tcl_Interp* interp) {
     std::vector<ClassRecord>& classes = classRecords();
-    for (ClassRecord& record : classes)
-        if (record.typeIndex >= 0) typeRecord(record.typeIndex)->classData = &record;
     // A class command follows the last operation of its class.
     std::vector<int> lastOf(classes.size(), -1);
     const KB::Operation* ops = KB::operationTable();

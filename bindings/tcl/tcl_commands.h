@@ -15,9 +15,6 @@ namespace kestrane_tcl {
 // arguments (the overloads chosen by count and type).
 int runOperation(Tcl_Interp* interp, const KB::Operation& op, int objc, Tcl_Obj* const objv[]);
 
-// Destroys the object at address with the delete_ operation's own call.
-void destroyWithOperation(const KB::Operation& deleteOperation, void* address);
-
 // Creates the 139 commands in table order (the class commands after the
 // operations of their class).
 void createCommands(Tcl_Interp* interp);

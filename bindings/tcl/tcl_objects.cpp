@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "bindings/common/owned_pointers.h"
+#include "bindings/common/registry.h"
 #include "bindings/tcl/tcl_commands.h"
 #include "bindings/tcl/tcl_runtime.h"
 
@@ -65,10 +67,24 @@ ClassRecord makeClassRecord(const char* className) {
     return record;
 }
 
+// Destroys what an owning command holds, unless this package knows it is
+// gone already or is a record held by another object (a peak of a list
+// acquired by a script): freeing that would free its owner's memory.
+void destroyOwned(const InstanceRecord& instance) {
+    const int type = instance.classRecord->typeIndex;
+    KB::Lookup found = KB::registry().lookup(instance.address, type);
+    if (found.lifetime == KB::Lifetime::Deleted) return;
+    if (found.lifetime == KB::Lifetime::Live && !found.ownObject) return;
+    try {
+        KB::destroyObject(type, instance.address);
+    } catch (...) {
+        // The library's destructors do not throw; a command deletion has no way to report one.
+    }
+}
+
 void deleteInstance(ClientData clientData) {
     InstanceRecord* instance = static_cast<InstanceRecord*>(clientData);
-    if (instance->owner && KB::disownPointer(instance->address))
-        destroyObjectOfType(instance->classRecord->typeIndex, instance->address);
+    if (instance->owner && KB::disownPointer(instance->address)) destroyOwned(*instance);
     Tcl_DecrRefCount(instance->handleObject);
     delete instance;
 }
@@ -196,14 +212,9 @@ std::vector<ClassRecord>& classRecords() {
     return records;
 }
 
-void destroyObjectOfType(int typeIndex, void* address) {
-    if (address == nullptr) return;
-    for (ClassRecord& record : classRecords()) {
-        if (record.typeIndex != typeIndex) continue;
-        std::string name = std::string("delete_") + record.className;
-        destroyWithOperation(*KB::findOperation(name.c_str()), address);
-        return;
-    }
+void attachClassRecords() {
+    for (ClassRecord& record : classRecords())
+        if (record.typeIndex >= 0) KB::localType(record.typeIndex).classData = &record;
 }
 
 int classCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {

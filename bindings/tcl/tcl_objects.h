@@ -8,10 +8,11 @@
 
 #include <tcl.h>
 
+#include <string>
 #include <vector>
 
 #include "bindings/common/operations.h"
-#include "bindings/tcl/interim/type_table.h"
+#include "bindings/common/type_table.h"
 
 namespace kestrane_tcl {
 
@@ -39,6 +40,10 @@ struct ClassRecord {
 // The six classes, made once from the operation table.
 std::vector<ClassRecord>& classRecords();
 
+// Puts each class record into its type record (before the types are
+// resolved, so that a record shared with another package gets it too).
+void attachClassRecords();
+
 // The class command; its client data is the ClassRecord.
 int classCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
@@ -46,9 +51,6 @@ int classCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* c
 // named by it when none exists (or always, owning it, with own = true).
 Tcl_Obj* newInstanceHandle(Tcl_Interp* interp, void* address, KB::TypeRecord* type, bool own);
 
-// Destroys an object of the class that the type index names (frees nothing
-// for a null address); every destruction by this package goes through here.
-void destroyObjectOfType(int typeIndex, void* address);
 
 }  // namespace kestrane_tcl
 

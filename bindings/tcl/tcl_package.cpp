@@ -4,6 +4,7 @@
 #include <tcl.h>
 
 #include "bindings/tcl/tcl_commands.h"
+#include "bindings/tcl/tcl_objects.h"
 #include "bindings/tcl/tcl_runtime.h"
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 __attribute__((visibility("default"))) int Kestrane_Init(Tcl_Interp* interp) {
     if (interp == nullptr) return TCL_ERROR;
     Tcl_PkgProvide(interp, "kestrane", "0.0");
+    kestrane_tcl::attachClassRecords();
     kestrane_tcl::initTypeModule(interp);
     kestrane_tcl::propagateClassLinks();
     kestrane_tcl::createCommands(interp);

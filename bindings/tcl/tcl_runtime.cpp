@@ -3,6 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "bindings/common/handles.h"
+#include "bindings/common/owned_pointers.h"
+
 namespace kestrane_tcl {
 
 namespace {
@@ -13,9 +16,7 @@ constexpr int kMaxCgetSteps = 8;
 
 }  // namespace
 
-KB::TypeRecord* typeRecord(int index) {
-    return KB::moduleRecord().types[index];
-}
+KB::TypeRecord* typeRecord(int index) { return KB::moduleType(index); }
 
 int convertHandle(Tcl_Interp* interp, const char* text, void** out, KB::TypeRecord* expected, int flags) {
     std::string current = text;
@@ -41,13 +42,16 @@ int convertHandle(Tcl_Interp* interp, const char* text, void** out, KB::TypeReco
         current = Tcl_GetStringResult(interp);
         Tcl_ResetResult(interp);
     }
-    const char* rest = KB::unpackHex(current.c_str() + 1, out, sizeof(void*));
+    const char* rest = KB::unpackAddress(current.c_str() + 1, out);
     if (expected == nullptr) return 0;
     if (rest == nullptr) return -1;
     KB::CastRecord* cast = KB::typeCheck(rest, expected);
     if (cast == nullptr) return -1;
     if (flags & kDisownFlag) KB::disownPointer(*out);
-    if (cast->converter != nullptr) *out = cast->converter(*out);
+    if (cast->converter != nullptr) {
+        int newMemory = 0;
+        *out = cast->converter(*out, &newMemory);
+    }
     return 0;
 }
 
@@ -56,6 +60,9 @@ int convertHandle(Tcl_Interp* interp, Tcl_Obj* object, void** out, KB::TypeRecor
 }
 
 Tcl_Obj* newPointerHandle(void* address, const KB::TypeRecord* type) {
+    char text[64];
+    std::size_t length = KB::formatPointerHandle(text, sizeof text, address, type);
+    if (length > 0) return Tcl_NewStringObj(text, static_cast<int>(length));
     std::string handle = KB::newPointerHandle(address, type);
     return Tcl_NewStringObj(handle.c_str(), static_cast<int>(handle.size()));
 }
@@ -65,7 +72,7 @@ Tcl_Obj* newPointerHandle(void* address, const KB::TypeRecord* type) {
 // scripts cannot reach it: the interpreter's associated data under the same
 // name.  Every package of this kind keeps it the same way.
 void publishModule(Tcl_Interp* interp, KB::ModuleRecord* module) {
-    std::string digits = KB::packHex(&module, sizeof module);
+    std::string digits = KB::packAddress(module);
     Tcl_SetVar(interp, kRegistryVariable, digits.c_str(), 0);
     Tcl_SetAssocData(interp, kRegistryVariable, nullptr, module);
 }
@@ -76,7 +83,7 @@ KB::ModuleRecord* publishedModule(Tcl_Interp* interp) {
     const char* digits = Tcl_GetVar(interp, kRegistryVariable, TCL_GLOBAL_ONLY);
     if (digits == nullptr) return nullptr;
     void* address = nullptr;
-    const char* end = KB::unpackHex(digits, &address, sizeof address);
+    const char* end = KB::unpackAddress(digits, &address);
     if (end == nullptr || address == nullptr) return nullptr;
     if (address != Tcl_GetAssocData(interp, kRegistryVariable, nullptr)) return nullptr;
     return static_cast<KB::ModuleRecord*>(address);
@@ -85,10 +92,15 @@ KB::ModuleRecord* publishedModule(Tcl_Interp* interp) {
 }  // namespace
 
 void initTypeModule(Tcl_Interp* interp) {
-    KB::ModuleRecord* self = &KB::moduleRecord();
+    KB::prepareLocalModule();
     KB::ModuleRecord* first = publishedModule(interp);
-    if (first == nullptr) publishModule(interp, self);
-    KB::linkModule(self, first);
+    if (first != nullptr) {
+        // Loaded into this interpreter before: the ring stands as it is.
+        if (first == &KB::localModule() || !KB::insertIntoRing(first)) return;
+    } else {
+        publishModule(interp, &KB::localModule());
+    }
+    KB::resolveTypes();
 }
 
 void propagateClassLinks() { KB::propagateClassLinks(); }

@@ -7,7 +7,7 @@
 
 #include <tcl.h>
 
-#include "bindings/tcl/interim/type_table.h"
+#include "bindings/common/type_table.h"
 
 namespace kestrane_tcl {
 

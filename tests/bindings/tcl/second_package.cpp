@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "bindings/common/handles.h"
 #include "bindings/tcl/tcl_runtime.h"
 #include "frame/Kestrane"
 
@@ -22,7 +23,7 @@ int secondFrame(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 }
 
 int secondRing(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-    KB::ModuleRecord* self = &KB::moduleRecord();
+    KB::ModuleRecord* self = &KB::localModule();
     int count = 1;
     for (KB::ModuleRecord* m = self->next; m != self && count < 100; m = m->next) ++count;
     Tcl_SetObjResult(interp, Tcl_NewIntObj(count));
@@ -30,7 +31,7 @@ int secondRing(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 }
 
 int secondShares(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-    KB::ModuleRecord* self = &KB::moduleRecord();
+    KB::ModuleRecord* self = &KB::localModule();
     bool shared = true;
     for (std::size_t i = 0; i < self->size; ++i) shared = shared && self->types[i] != self->initialTypes[i];
     Tcl_SetObjResult(interp, Tcl_NewIntObj(shared ? 1 : 0));
@@ -38,8 +39,8 @@ int secondShares(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 }
 
 int secondModule(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-    KB::ModuleRecord* self = &KB::moduleRecord();
-    std::string digits = KB::packHex(&self, sizeof self);
+    KB::ModuleRecord* self = &KB::localModule();
+    std::string digits = KB::packAddress(self);
     Tcl_SetObjResult(interp, Tcl_NewStringObj(digits.c_str(), -1));
     return TCL_OK;
 }
