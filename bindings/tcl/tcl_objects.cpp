@@ -121,14 +121,11 @@ int invalidMethod(Tcl_Interp* interp, const ClassRecord& record) {
     return fail(interp, text.c_str());
 }
 
-// Calls a plain command with the object's handle in place of one word.
+// Calls a plain command with the object's handle as its self: the words
+// first, handle, then the rest.
 int callWithHandle(Tcl_Interp* interp, const KB::Operation& op, Tcl_Obj* first, Tcl_Obj* handle,
                    int extra, Tcl_Obj* const rest[]) {
-    Tcl_Obj* words[16];
-    if (extra + 2 > 16) return runOperation(interp, op, 0, nullptr);
-    words[0] = first;
-    words[1] = handle;
-    for (int i = 0; i < extra; ++i) words[2 + i] = rest[i];
+    Tcl_Obj* words[3] = {first, handle, extra > 0 ? rest[0] : nullptr};
     return runOperation(interp, op, extra + 2, words);
 }
 
@@ -190,8 +187,13 @@ int objectCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
     for (const MethodRow& row : instance->classRecord->methodTable) {
         if (std::strcmp(row.name, method) != 0) continue;
         // The method's own words follow the handle; the command name stays.
-        Tcl_Obj* words[16];
-        if (objc > 16) return runOperation(interp, *row.operation, 0, nullptr);
+        Tcl_Obj* fixed[16];
+        std::vector<Tcl_Obj*> many;
+        Tcl_Obj** words = fixed;
+        if (objc > 16) {
+            many.resize(objc);
+            words = many.data();
+        }
         for (int i = 0; i < objc; ++i) words[i] = objv[i];
         words[1] = instance->handleObject;
         return runOperation(interp, *row.operation, objc, words);

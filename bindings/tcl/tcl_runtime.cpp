@@ -19,18 +19,18 @@ constexpr int kMaxCgetSteps = 8;
 KB::TypeRecord* typeRecord(int index) { return KB::moduleType(index); }
 
 int convertHandle(Tcl_Interp* interp, const char* text, void** out, KB::TypeRecord* expected, int flags) {
-    std::string current = text;
+    std::string current;  // the text an object command answered with
     int steps = 0;
-    while (current.empty() || current[0] != '_') {
+    while (text[0] != '_') {
         *out = nullptr;
-        if (current == "NULL") return 0;
+        if (std::strcmp(text, "NULL") == 0) return 0;
         if (++steps > kMaxCgetSteps) return -1;
         // The word names an object command: ask it for its handle with one
         // call whose three words are never parsed.  A name that is no
         // command fails here, so Tcl's `unknown` never runs a program.
         Tcl_CmdInfo info;
-        if (interp == nullptr || !Tcl_GetCommandInfo(interp, current.c_str(), &info)) return -1;
-        Tcl_Obj* words[3] = {Tcl_NewStringObj(current.c_str(), static_cast<int>(current.size())),
+        if (interp == nullptr || !Tcl_GetCommandInfo(interp, text, &info)) return -1;
+        Tcl_Obj* words[3] = {Tcl_NewStringObj(text, -1),
                              Tcl_NewStringObj("cget", 4), Tcl_NewStringObj("-this", 5)};
         for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
         int status = Tcl_EvalObjv(interp, 3, words, 0);
@@ -41,8 +41,9 @@ int convertHandle(Tcl_Interp* interp, const char* text, void** out, KB::TypeReco
         }
         current = Tcl_GetStringResult(interp);
         Tcl_ResetResult(interp);
+        text = current.c_str();
     }
-    const char* rest = KB::unpackAddress(current.c_str() + 1, out);
+    const char* rest = KB::unpackAddress(text + 1, out);
     if (expected == nullptr) return 0;
     if (rest == nullptr) return -1;
     KB::CastRecord* cast = KB::typeCheck(rest, expected);
