@@ -55,10 +55,8 @@ ClassRecord makeClassRecord(const char* className) {
             record.methodTable.push_back({op.name + prefix.size(), &op});
         }
     }
-    record.attributeNames.reserve(fields.size());
     for (const std::string& field : fields) {
-        record.attributeNames.push_back("-" + field);
-        record.attributeTable.push_back({record.attributeNames.back().c_str(),
+        record.attributeTable.push_back({"-" + field,
                                          KB::findOperation((prefix + field + "_get").c_str()),
                                          KB::findOperation((prefix + field + "_set").c_str())});
     }
@@ -133,7 +131,7 @@ int cget(Tcl_Interp* interp, InstanceRecord* instance, int objc, Tcl_Obj* const 
     if (objc < 3) return fail(interp, "wrong # args.");
     const char* name = Tcl_GetString(objv[2]);
     for (const AttributeRow& row : instance->classRecord->attributeTable)
-        if (row.get != nullptr && std::strcmp(row.name, name) == 0)
+        if (row.get != nullptr && row.name == name)
             return callWithHandle(interp, *row.get, objv[0], instance->handleObject, 0, nullptr);
     if (std::strcmp(name, "-this") == 0) {
         Tcl_SetObjResult(interp, Tcl_DuplicateObj(instance->handleObject));
@@ -155,7 +153,7 @@ int configure(Tcl_Interp* interp, InstanceRecord* instance, int objc, Tcl_Obj* c
         const char* name = Tcl_GetString(objv[i]);
         bool matched = false;
         for (const AttributeRow& row : instance->classRecord->attributeTable) {
-            if (row.set == nullptr || std::strcmp(row.name, name) != 0) continue;
+            if (row.set == nullptr || row.name != name) continue;
             matched = true;
             int status = callWithHandle(interp, *row.set, objv[i - 1], instance->handleObject, 1, &objv[i + 1]);
             if (status != TCL_OK) return status;
@@ -206,12 +204,13 @@ int objectCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
 }  // namespace
 
 std::vector<ClassRecord>& classRecords() {
-    static std::vector<ClassRecord> records = [] {
-        std::vector<ClassRecord> made;
-        for (const char* name : kClassNames) made.push_back(makeClassRecord(name));
+    // Never destroyed: object commands may be deleted while the process exits.
+    static std::vector<ClassRecord>* records = [] {
+        auto* made = new std::vector<ClassRecord>;
+        for (const char* name : kClassNames) made->push_back(makeClassRecord(name));
         return made;
     }();
-    return records;
+    return *records;
 }
 
 void attachClassRecords() {
@@ -263,7 +262,8 @@ int classCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* c
 Tcl_Obj* newInstanceHandle(Tcl_Interp* interp, void* address, KB::TypeRecord* type, bool own) {
     Tcl_Obj* handle = newPointerHandle(address, type);
     ClassRecord* record = type != nullptr ? static_cast<ClassRecord*>(type->classData) : nullptr;
-    if (record != nullptr || own) {
+    // A null result is "NULL", which needs no command; only class objects have commands.
+    if (address != nullptr && record != nullptr) {
         const char* name = Tcl_GetString(handle);
         Tcl_CmdInfo info;
         if (own || !Tcl_GetCommandInfo(interp, name, &info)) {

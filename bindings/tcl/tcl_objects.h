@@ -22,7 +22,7 @@ struct MethodRow {
 };
 
 struct AttributeRow {
-    const char* name;          // "-x"
+    std::string name;          // "-x"
     const KB::Operation* get;  // Peak_x_get
     const KB::Operation* set;  // Peak_x_set
 };
@@ -34,7 +34,6 @@ struct ClassRecord {
     void (*destroyObject)(void* address);
     std::vector<MethodRow> methodTable;
     std::vector<AttributeRow> attributeTable;
-    std::vector<std::string> attributeNames;  // storage of the "-x" texts
 };
 
 // The six classes, made once from the operation table.
