@@ -5,7 +5,10 @@
  *   tcl_call_bench [calls] [rounds]     (10^6 calls, 5 rounds by default)
  *
  * Prints the best per-call time of each over the rounds and the ratios
- * (targets: at most 2x for the plain command, 3x for the object command). */
+ * (targets: at most 2x for the plain command, 3x for the object command).
+ * Each is set against the empty command called with words of the same kind:
+ * a variable's value for the plain command, two literal words for the
+ * object command. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <tcl.h>
@@ -39,19 +42,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     Tcl_CreateObjCommand(interp, "empty", emptyCommand, NULL, NULL);
-    double empty = 1e30, plain = 1e30, object = 1e30;
+    double empty = 1e30, emptyLiteral = 1e30, plain = 1e30, object = 1e30;
     for (int round = 0; round < rounds; ++round) {
         double e = perCall(interp, "empty $f", calls);
+        double l = perCall(interp, "empty getWidth", calls);
         double p = perCall(interp, "Kestrane_getWidth $f", calls);
         double o = perCall(interp, "g getWidth", calls);
         if (e < empty) empty = e;
+        if (l < emptyLiteral) emptyLiteral = l;
         if (p < plain) plain = p;
         if (o < object) object = o;
     }
     printf("%ld calls, best of %d rounds, per call:\n", calls, rounds);
-    printf("  empty C command (empty $f)          %8.1f ns\n", empty);
-    printf("  plain command (Kestrane_getWidth $f) %8.1f ns   ratio %.2f (target <= 2)\n", plain, plain / empty);
-    printf("  object command (g getWidth)          %8.1f ns   ratio %.2f (target <= 3)\n", object, object / empty);
+    printf("  empty C command (empty $f)            %8.1f ns\n", empty);
+    printf("  empty C command (empty getWidth)      %8.1f ns\n", emptyLiteral);
+    printf("  plain command (Kestrane_getWidth $f)  %8.1f ns   ratio %.2f to empty $f (target <= 2)\n", plain,
+           plain / empty);
+    printf("  object command (g getWidth)           %8.1f ns   ratio %.2f to empty getWidth (target <= 3)\n", object,
+           object / emptyLiteral);
     Tcl_DeleteInterp(interp);
     return 0;
 }

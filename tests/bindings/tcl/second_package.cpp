@@ -6,8 +6,11 @@
 //   second_ring       the number of module records in this package's ring
 //   second_shares     1 when every type record in use is another package's
 //   second_module     this package's module record, as the registry variable spells it
+//   second_address h  the address a frame handle stands for, as a plain hexadecimal number
 #include <tcl.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "bindings/common/handles.h"
@@ -45,6 +48,18 @@ int secondModule(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
     return TCL_OK;
 }
 
+int secondAddress(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    void* address = nullptr;
+    if (objc != 2 || kestrane_tcl::convertHandle(interp, objv[1], &address, kestrane_tcl::typeRecord(0), 0) != 0) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: second_address frame", -1));
+        return TCL_ERROR;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text, -1));
+    return TCL_OK;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int Kestranesecond_Init(Tcl_Interp* interp) {
@@ -55,5 +70,6 @@ extern "C" __attribute__((visibility("default"))) int Kestranesecond_Init(Tcl_In
     Tcl_CreateObjCommand(interp, "second_ring", secondRing, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "second_shares", secondShares, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "second_module", secondModule, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "second_address", secondAddress, nullptr, nullptr);
     return TCL_OK;
 }
