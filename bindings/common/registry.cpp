@@ -280,6 +280,9 @@ void Registry::afterCall(const Form& form, const Value* args, const Value& resul
         destroyed(args[0].pointer, selfType);
         return;
     }
+    // Again after the call (run() noted it before): a caller of afterCall
+    // alone still ends the old handles.
+    if ((form.flags & kReplacesStorage) && args[0].pointer) storageChanged(args[0].pointer, selfType);
     if (!isPointerResult(form.result) || !result.pointer) return;
     const int type = typeIndex(form.result);
     switch (form.ownership) {
