@@ -327,8 +327,12 @@ std::string problemMessage(const Operation& op, const Form& form, const Problem&
     return base;
 }
 
-void destroyObject(int typeIndex, void* address) {
-    if (!address) return;
+bool destroyObject(int typeIndex, void* address) {
+    if (!address) return false;
+    // Never a record held by another object or a library array (a Tcl
+    // command given -acquire on a peak of a list), never twice.
+    const Lookup found = registry().lookup(address, typeIndex);
+    if (found.lifetime == Lifetime::Deleted || (found.lifetime == Lifetime::Live && !found.ownObject)) return false;
     for (int i = 0; i < operationCount(); ++i) {
         const Operation& op = operationTable()[i];
         const Form& form = op.forms[0];
@@ -337,8 +341,9 @@ void destroyObject(int typeIndex, void* address) {
         args[0].pointer = address;
         Value result{};
         registry().run(form, args, result);
-        return;
+        return true;
     }
+    return false;
 }
 
 }  // namespace KB

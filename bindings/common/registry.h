@@ -142,8 +142,10 @@ Registry& registry();
 bool skipsCall(const Form& form, const Value* args);
 
 // Destroys an object of one of the six classes the way its delete_ form
-// does, and tells the registry.  Null does nothing.
-void destroyObject(int typeIndex, void* address);
+// does, and tells the registry; true when it did.  Null, an object already
+// destroyed, and a record held by another object or a library array are
+// left alone.
+bool destroyObject(int typeIndex, void* address);
 
 }  // namespace KB
 
