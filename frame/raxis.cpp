@@ -87,6 +87,23 @@ bool readRaxisPixels(InputFile& in, unsigned short* pixels, std::size_t capacity
     return true;
 }
 
+namespace {
+
+// Bytes a whole load reads: the header record (at least the 1400 header
+// bytes), then record count records, rounded down to whole 16-bit values.
+// False when the counts are negative or their product does not fit.
+bool raxisBytesRead(const RaxisHeader& header, std::uint64_t* bytes) {
+    const std::int32_t recordLength = header.intAt(RaxisOffset::recordLength);
+    std::uint64_t records = 0;
+    if (!multiplySize(header.intAt(RaxisOffset::recordCount), recordLength, 1, &records)) return false;
+    const std::uint64_t headerRecord =
+        recordLength > static_cast<std::int32_t>(RaxisHeader::size) ? static_cast<std::uint64_t>(recordLength) : RaxisHeader::size;
+    *bytes = headerRecord + (records & ~static_cast<std::uint64_t>(1));
+    return true;
+}
+
+}  // namespace
+
 void Kestrane::loadRaxisHeader() {
     InputFile in(filename);
     if (!in.isOpen()) throw KestraneException("error opening RAXIS file: " + filename);
@@ -151,8 +168,12 @@ void Kestrane::loadRaxisImage() {
 
     std::uint64_t count = pixelCount();
     if (count == 0) allocateImage();  // "bad size"
-    // Refuse a frame the file cannot fill before anything is allocated.
-    if (in.size() < RaxisHeader::size || (in.size() - RaxisHeader::size) / 2 < count)
+    // Refuse a file that ends before the records the reader will read (fewer
+    // records than rows is allowed: those rows stay 0) before anything is
+    // allocated.
+    RaxisHeader h;
+    std::uint64_t needed = 0;
+    if (!readRaxisHeaderRecord(in, h) || !raxisBytesRead(h, &needed) || in.size() < needed || !in.seek(0))
         throw KestraneException("error reading RAXIS file: " + filename);
 
     // Rows the file does not hold (fewer records than rows) stay 0.
