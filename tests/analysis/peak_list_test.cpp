@@ -162,7 +162,8 @@ TEST(PeakList, CopiesKeepThePeaks) {
     KT::PeakList assigned = listOf({9});
     assigned = source;
     EXPECT_EQ(xs(assigned), (std::vector<float>{1, 2}));
-    assigned = assigned;
+    KT::PeakList& same = assigned;  // self-assignment through a reference (clang warns on the plain form)
+    assigned = same;
     EXPECT_EQ(xs(assigned), (std::vector<float>{1, 2}));
 
     KT::PeakList reinitialised = listOf({5, 6, 7});
