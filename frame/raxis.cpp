@@ -89,18 +89,23 @@ bool readRaxisPixels(InputFile& in, unsigned short* pixels, std::size_t capacity
 
 namespace {
 
-// Bytes a whole load reads: the header record (at least the 1400 header
+// What a whole load reads: the header record (at least the 1400 header
 // bytes), then record count records, rounded down to whole 16-bit values.
 // False when the counts are negative or their product does not fit.
-bool raxisBytesRead(const RaxisHeader& header, std::uint64_t* bytes) {
+bool raxisReadSizes(const RaxisHeader& header, std::uint64_t* headerRecord, std::uint64_t* records) {
     const std::int32_t recordLength = header.intAt(RaxisOffset::recordLength);
-    std::uint64_t records = 0;
-    if (!multiplySize(header.intAt(RaxisOffset::recordCount), recordLength, 1, &records)) return false;
-    const std::uint64_t headerRecord =
+    if (!multiplySize(header.intAt(RaxisOffset::recordCount), recordLength, 1, records)) return false;
+    *records &= ~static_cast<std::uint64_t>(1);
+    *headerRecord =
         recordLength > static_cast<std::int32_t>(RaxisHeader::size) ? static_cast<std::uint64_t>(recordLength) : RaxisHeader::size;
-    *bytes = headerRecord + (records & ~static_cast<std::uint64_t>(1));
     return true;
 }
+
+// Fewer records than rows leave the missing rows 0, but records that fill
+// less than half of the frame (two bytes a pixel) do not make one: such a
+// header, a small file naming a frame of gigabytes, is refused before the
+// buffer is allocated.
+bool raxisRecordsFillHalfTheFrame(std::uint64_t recordBytes, std::uint64_t pixels) { return recordBytes >= pixels; }
 
 }  // namespace
 
@@ -172,8 +177,9 @@ void Kestrane::loadRaxisImage() {
     // records than rows is allowed: those rows stay 0) before anything is
     // allocated.
     RaxisHeader h;
-    std::uint64_t needed = 0;
-    if (!readRaxisHeaderRecord(in, h) || !raxisBytesRead(h, &needed) || in.size() < needed || !in.seek(0))
+    std::uint64_t headerRecord = 0, records = 0;
+    if (!readRaxisHeaderRecord(in, h) || !raxisReadSizes(h, &headerRecord, &records) ||
+        in.size() < headerRecord + records || !raxisRecordsFillHalfTheFrame(records, count) || !in.seek(0))
         throw KestraneException("error reading RAXIS file: " + filename);
 
     // Rows the file does not hold (fewer records than rows) stay 0.

@@ -218,6 +218,11 @@ TEST(RaxisReader, BadFilesEndInTheReadersErrors) {
         {"more records than the frame holds", [](RaxisFrame& f) { f.setInt(788, 4); }, "error reading RAXIS file: "},
         {"records longer than rows", [](RaxisFrame& f) { f.setInt(784, 10); }, "error reading RAXIS file: "},
         {"negative record count", [](RaxisFrame& f) { f.setInt(788, -1); }, "error reading RAXIS file: "},
+        {"no records", [](RaxisFrame& f) { f.setInt(788, 0); }, "error reading RAXIS file: "},
+        {"records filling less than half the frame", [](RaxisFrame& f) {
+             f.setInt(772, 7);  // 4 x 7 pixels, 3 records of 8 bytes
+         },
+         "error reading RAXIS file: "},
         {"huge frame whose records the file lacks", [](RaxisFrame& f) {
              f.setInt(768, 40000);
              f.setInt(772, 40000);
