@@ -2,6 +2,7 @@
 #include "frame/raxis.h"
 
 #include <cstring>
+#include <new>
 
 #include "frame/Kestrane"
 
@@ -183,7 +184,12 @@ void Kestrane::loadRaxisImage() {
         throw KestraneException("error reading RAXIS file: " + filename);
 
     // Rows the file does not hold (fewer records than rows) stay 0.
-    std::vector<unsigned short> pixels(static_cast<std::size_t>(count), 0);
+    std::vector<unsigned short> pixels;
+    try {
+        pixels.assign(static_cast<std::size_t>(count), 0);
+    } catch (const std::bad_alloc&) {
+        throw KestraneException("error allocating image");
+    }
     allocateImage();
     if (!readRaxisPixels(in, pixels.data(), pixels.size()))
         throw KestraneException("error reading RAXIS file: " + filename);
