@@ -71,7 +71,10 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> frameSeeds() {
     {
         // An older mar image is read as such only under a name holding ".pck":
         // the byte at its end picks that name in the whole-load targets.
-        kt_fixtures::OldMarFrame old = kt_fixtures::oldMarFrame(8, 8);
+        // The reader takes a first word of 100 to 5000 for its width; small
+        // pixel values keep the packed section short.
+        kt_fixtures::OldMarFrame old = kt_fixtures::oldMarFrame(100, 100);
+        for (std::size_t i = 0; i < old.pixels.size(); ++i) old.pixels[i] = static_cast<std::int64_t>(i % 5);
         std::vector<unsigned char> bytes = kt_fixtures::oldMarBytes(old);
         bytes.push_back(kt_fuzz::pckSuffixByte);
         seeds.emplace_back("oldmar-pck", bytes);
