@@ -65,16 +65,12 @@ ClassRecord makeClassRecord(const char* className) {
     return record;
 }
 
-// Destroys what an owning command holds, unless this package knows it is
+// Destroys what an owning command holds; the registry leaves alone what is
 // gone already or is a record held by another object (a peak of a list
-// acquired by a script): freeing that would free its owner's memory.
+// acquired by a script), whose memory its owner holds.
 void destroyOwned(const InstanceRecord& instance) {
-    const int type = instance.classRecord->typeIndex;
-    KB::Lookup found = KB::registry().lookup(instance.address, type);
-    if (found.lifetime == KB::Lifetime::Deleted) return;
-    if (found.lifetime == KB::Lifetime::Live && !found.ownObject) return;
     try {
-        KB::destroyObject(type, instance.address);
+        KB::destroyObject(instance.classRecord->typeIndex, instance.address);
     } catch (...) {
         // The library's destructors do not throw; a command deletion has no way to report one.
     }
