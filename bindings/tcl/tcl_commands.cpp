@@ -1,10 +1,8 @@
 #include "bindings/tcl/tcl_commands.h"
 
-#include <cstdint>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <string>
+#include <vector>
 
 #include "bindings/common/errors.h"
 #include "bindings/common/operations.h"
@@ -52,7 +50,6 @@ int problemError(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& fo
 }
 
 KB::TypeRecord* expectedType(KB::ArgType type) { return typeRecord(KB::typeIndex(type)); }
-
 
 // The overload trial: does the word pass the parameter's test (nothing kept)?
 bool wordFits(Tcl_Interp* interp, KB::ArgType type, Tcl_Obj* word) {
@@ -139,6 +136,7 @@ int guarded(Tcl_Interp* interp, Work&& work) {
 
 int runForm(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& form, int objc, Tcl_Obj* const objv[]) {
     if (checkArgs(interp, op, form, objc - 1) != TCL_OK) return TCL_ERROR;
+    if (form.paramCount > kMaxParams) return plainError(interp, std::string("too many parameters in '") + op.name + "'");
     if ((form.flags & KB::kUsesFiles) && isSafe(interp))
         return setError(interp, "IOError",
                         (std::string("in method '") + op.name + "': files cannot be opened or written in a safe interpreter").c_str());

@@ -38,7 +38,6 @@ ClassRecord makeClassRecord(const char* className) {
     record.className = className;
     record.typeIndex = -1;
     record.constructorCommand = KB::findOperation((std::string("new_") + className).c_str());
-    record.destroyObject = nullptr;
     const std::string prefix = std::string(className) + "_";
     const KB::Operation* ops = KB::operationTable();
     std::vector<std::string> fields;

@@ -17,7 +17,7 @@
 namespace kestrane_tcl {
 
 struct MethodRow {
-    const char* name;          // "getWidth"
+    const char* name;                // "getWidth"
     const KB::Operation* operation;  // Kestrane_getWidth
 };
 
@@ -29,9 +29,10 @@ struct AttributeRow {
 
 struct ClassRecord {
     const char* className;
-    int typeIndex;                          // entry of the module's types
+    int typeIndex;                            // entry of the module's types
     const KB::Operation* constructorCommand;  // new_<class>
-    void (*destroyObject)(void* address);
+    // An owned object is destroyed the way its class's delete_ operation
+    // does (KB::destroyObject), so the registry hears of it.
     std::vector<MethodRow> methodTable;
     std::vector<AttributeRow> attributeTable;
 };
@@ -49,7 +50,6 @@ int classCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* c
 // The handle of a pointer result; for a class object also an object command
 // named by it when none exists (or always, owning it, with own = true).
 Tcl_Obj* newInstanceHandle(Tcl_Interp* interp, void* address, KB::TypeRecord* type, bool own);
-
 
 }  // namespace kestrane_tcl
 
