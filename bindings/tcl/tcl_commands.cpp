@@ -143,8 +143,11 @@ int runForm(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& form, i
     KB::Value args[kMaxParams] = {};
     return guarded(interp, [&] {
         KB::Registry& registry = KB::registry();
-        for (int i = 0; i < form.paramCount; ++i) {
+        for (int i = 0; i < form.paramCount; ++i)
             if (convertWord(interp, op, form, i, objv[i + 1], args[i]) != TCL_OK) return TCL_ERROR;
+        // Only now: converting a word may run a script (an object command's
+        // cget -this) that deletes an object an earlier word stands for.
+        for (int i = 0; i < form.paramCount; ++i) {
             KB::Problem problem = registry.checkHandle(form, i, args[i]);
             if (problem.kind != KB::Problem::None) return problemError(interp, op, form, problem, args);
         }
