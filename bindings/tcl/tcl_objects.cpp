@@ -122,24 +122,33 @@ int callWithHandle(Tcl_Interp* interp, const KB::Operation& op, Tcl_Obj* first, 
     return runOperation(interp, op, extra + 2, words);
 }
 
-int cget(Tcl_Interp* interp, InstanceRecord* instance, int objc, Tcl_Obj* const objv[]) {
+// What a subcommand needs of its object command, held apart from the
+// InstanceRecord: a word may name a command whose cget -this runs a script
+// that deletes this very command (and frees its record) in the middle.
+struct ObjectView {
+    Tcl_Obj* handle;  // a reference is held while the subcommand runs
+    const ClassRecord& record;
+    void* address;
+};
+
+int cget(Tcl_Interp* interp, const ObjectView& object, int objc, Tcl_Obj* const objv[]) {
     if (objc < 3) return fail(interp, "wrong # args.");
     const char* name = Tcl_GetString(objv[2]);
-    for (const AttributeRow& row : instance->classRecord->attributeTable)
+    for (const AttributeRow& row : object.record.attributeTable)
         if (row.get != nullptr && row.name == name)
-            return callWithHandle(interp, *row.get, objv[0], instance->handleObject, 0, nullptr);
+            return callWithHandle(interp, *row.get, objv[0], object.handle, 0, nullptr);
     if (std::strcmp(name, "-this") == 0) {
-        Tcl_SetObjResult(interp, Tcl_DuplicateObj(instance->handleObject));
+        Tcl_SetObjResult(interp, Tcl_DuplicateObj(object.handle));
         return TCL_OK;
     }
     if (std::strcmp(name, "-thisown") == 0) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj(KB::isOwnedPointer(instance->address) ? "1" : "0", 1));
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(KB::isOwnedPointer(object.address) ? "1" : "0", 1));
         return TCL_OK;
     }
     return fail(interp, "Invalid attribute name.");
 }
 
-int configure(Tcl_Interp* interp, InstanceRecord* instance, int objc, Tcl_Obj* const objv[]) {
+int configure(Tcl_Interp* interp, const ObjectView& object, int objc, Tcl_Obj* const objv[]) {
     // An odd count would leave the last name without a value: refused before
     // anything is set.
     if (objc < 4 || (objc - 2) % 2 != 0) return fail(interp, "wrong # args.");
@@ -147,10 +156,10 @@ int configure(Tcl_Interp* interp, InstanceRecord* instance, int objc, Tcl_Obj* c
     for (int i = 2; i + 1 < objc; i += 2) {
         const char* name = Tcl_GetString(objv[i]);
         bool matched = false;
-        for (const AttributeRow& row : instance->classRecord->attributeTable) {
+        for (const AttributeRow& row : object.record.attributeTable) {
             if (row.set == nullptr || row.name != name) continue;
             matched = true;
-            int status = callWithHandle(interp, *row.set, objv[i - 1], instance->handleObject, 1, &objv[i + 1]);
+            int status = callWithHandle(interp, *row.set, objv[i - 1], object.handle, 1, &objv[i + 1]);
             if (status != TCL_OK) return status;
         }
         allMatched = allMatched && matched;
@@ -159,25 +168,9 @@ int configure(Tcl_Interp* interp, InstanceRecord* instance, int objc, Tcl_Obj* c
     return TCL_OK;
 }
 
-int objectCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    InstanceRecord* instance = static_cast<InstanceRecord*>(clientData);
-    if (objc < 2) return fail(interp, "wrong # args.");
+int callMethod(Tcl_Interp* interp, const ObjectView& object, int objc, Tcl_Obj* const objv[]) {
     const char* method = Tcl_GetString(objv[1]);
-    if (std::strcmp(method, "-acquire") == 0) {
-        instance->owner = true;
-        KB::ownPointer(instance->address);
-        return TCL_OK;
-    }
-    if (std::strcmp(method, "-disown") == 0) {
-        if (instance->owner) KB::disownPointer(instance->address);
-        instance->owner = false;
-        return TCL_OK;
-    }
-    if (std::strcmp(method, "-delete") == 0) {
-        Tcl_DeleteCommandFromToken(interp, instance->commandToken);
-        return TCL_OK;
-    }
-    for (const MethodRow& row : instance->classRecord->methodTable) {
+    for (const MethodRow& row : object.record.methodTable) {
         if (std::strcmp(row.name, method) != 0) continue;
         // The method's own words follow the handle; the command name stays.
         Tcl_Obj* fixed[16];
@@ -188,12 +181,37 @@ int objectCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
             words = many.data();
         }
         for (int i = 0; i < objc; ++i) words[i] = objv[i];
-        words[1] = instance->handleObject;
+        words[1] = object.handle;
         return runOperation(interp, *row.operation, objc, words);
     }
-    if (std::strcmp(method, "cget") == 0) return cget(interp, instance, objc, objv);
-    if (std::strcmp(method, "configure") == 0) return configure(interp, instance, objc, objv);
-    return invalidMethod(interp, *instance->classRecord);
+    if (std::strcmp(method, "cget") == 0) return cget(interp, object, objc, objv);
+    if (std::strcmp(method, "configure") == 0) return configure(interp, object, objc, objv);
+    return invalidMethod(interp, object.record);
+}
+
+int objectCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    InstanceRecord* instance = static_cast<InstanceRecord*>(clientData);
+    if (objc < 2) return fail(interp, "wrong # args.");
+    const char* subcommand = Tcl_GetString(objv[1]);
+    if (std::strcmp(subcommand, "-acquire") == 0) {
+        instance->owner = true;
+        KB::ownPointer(instance->address);
+        return TCL_OK;
+    }
+    if (std::strcmp(subcommand, "-disown") == 0) {
+        if (instance->owner) KB::disownPointer(instance->address);
+        instance->owner = false;
+        return TCL_OK;
+    }
+    if (std::strcmp(subcommand, "-delete") == 0) {
+        Tcl_DeleteCommandFromToken(interp, instance->commandToken);
+        return TCL_OK;
+    }
+    ObjectView object{instance->handleObject, *instance->classRecord, instance->address};
+    Tcl_IncrRefCount(object.handle);
+    int status = callMethod(interp, object, objc, objv);
+    Tcl_DecrRefCount(object.handle);
+    return status;
 }
 
 }  // namespace
