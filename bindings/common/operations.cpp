@@ -304,16 +304,18 @@ constexpr Param writeJpeg[] = {{"image", A::UnsignedIntArray, NullRule::Library,
                                {"quality", A::Int},
                                {"optimise", A::Bool},
                                {"filename", A::CharConstPtr, NullRule::Library}};
-constexpr Param swap16[] = {{"blob", A::UnsignedShortArray, NullRule::Refuse, one}};
-constexpr Param swap32[] = {{"blob", A::UnsignedIntArray, NullRule::Refuse, one}};
+// byteSwap, isInsideQuad and isInsideTriangle refuse a null array themselves
+// ("byteSwap: NULL pointer"); a null float & is the bindings' own refusal.
+constexpr Param swap16[] = {{"blob", A::UnsignedShortArray, NullRule::Library, one}};
+constexpr Param swap32[] = {{"blob", A::UnsignedIntArray, NullRule::Library, one}};
 constexpr Param circleFit[] = {{"x0", A::Float}, {"y0", A::Float}, {"x1", A::Float},
                                {"y1", A::Float}, {"x2", A::Float}, {"y2", A::Float},
                                {"x", A::FloatRef, NullRule::Refuse, one},
                                {"y", A::FloatRef, NullRule::Refuse, one},
                                {"r", A::FloatRef, NullRule::Refuse, one}};
-constexpr Param quad[] = {{"quad", A::IntArray, NullRule::Refuse, eight}, {"pointX", A::Int}, {"pointY", A::Int}};
+constexpr Param quad[] = {{"quad", A::IntArray, NullRule::Library, eight}, {"pointX", A::Int}, {"pointY", A::Int}};
 constexpr Param triangle[] = {
-    {"triangle", A::IntArray, NullRule::Refuse, six}, {"pointX", A::Int}, {"pointY", A::Int}};
+    {"triangle", A::IntArray, NullRule::Library, six}, {"pointX", A::Int}, {"pointY", A::Int}};
 
 constexpr Param peak[] = {{"self", A::Peak}};
 constexpr Param peakDelete[] = {{"self", A::Peak, NullRule::NoOp}};
