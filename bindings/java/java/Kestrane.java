@@ -19,27 +19,15 @@ public final class Kestrane extends NativeObject {
     }
 
     public void constructor() {
-        try {
-            KestraneJJNI.Kestrane_constructor__SWIG_0(ptr(), this);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Kestrane_constructor__SWIG_0(ptr(), this));
     }
 
     public void constructor(String filename) {
-        try {
-            KestraneJJNI.Kestrane_constructor__SWIG_1(ptr(), this, filename);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Kestrane_constructor__SWIG_1(ptr(), this, filename));
     }
 
     public void destructor() {
-        try {
-            KestraneJJNI.Kestrane_destructor(ptr(), this);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Kestrane_destructor(ptr(), this));
     }
 
     public int getWidth() { return KestraneJJNI.Kestrane_getWidth(ptr(), this); }
@@ -131,44 +119,24 @@ public final class Kestrane extends NativeObject {
     public void sum(Kestrane other) { KestraneJJNI.Kestrane_sum(ptr(), this, ptrOrZero(other), other); }
 
     public void load(String fileName) {
-        try {
-            KestraneJJNI.Kestrane_load(ptr(), this, fileName);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Kestrane_load(ptr(), this, fileName));
     }
 
     public void loadHeader(String fileName) {
-        try {
-            KestraneJJNI.Kestrane_loadHeader(ptr(), this, fileName);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Kestrane_loadHeader(ptr(), this, fileName));
     }
 
     public void loadCompressed(CppString imageName) {
-        try {
-            KestraneJJNI.Kestrane_loadCompressed__SWIG_0(ptr(), this, CppString.ptr(imageName));
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Kestrane_loadCompressed__SWIG_0(ptr(), this, CppString.ptr(imageName)));
     }
 
     public void loadCompressed(CppString headerFileName, CppString imageFileName) {
-        try {
-            KestraneJJNI.Kestrane_loadCompressed__SWIG_1(ptr(), this, CppString.ptr(headerFileName),
-                    CppString.ptr(imageFileName));
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Kestrane_loadCompressed__SWIG_1(ptr(), this, CppString.ptr(headerFileName),
+                    CppString.ptr(imageFileName)));
     }
 
     public void loadCompressedImage(CppString imageName) {
-        try {
-            KestraneJJNI.Kestrane_loadCompressedImage(ptr(), this, CppString.ptr(imageName));
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Kestrane_loadCompressedImage(ptr(), this, CppString.ptr(imageName)));
     }
 
     public void regenerateHeader() { KestraneJJNI.Kestrane_regenerateHeader(ptr(), this); }

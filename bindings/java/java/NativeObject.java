@@ -94,6 +94,15 @@ abstract class NativeObject implements AutoCloseable {
         return generation;
     }
 
+    /** Runs a call that may free or replace storage this object handed out, then marks it gone. */
+    final void changingStorage(Runnable call) {
+        try {
+            call.run();
+        } finally {
+            storageChanged();
+        }
+    }
+
     /** Marks storage that this object handed out as gone. */
     final void storageChanged() {
         ++generation;

@@ -21,38 +21,22 @@ public final class PeakList extends NativeObject {
     }
 
     public void constructor() {
-        try {
-            KestraneJJNI.PeakList_constructor__SWIG_0(ptr(), this);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.PeakList_constructor__SWIG_0(ptr(), this));
     }
 
     public void constructor(Kestrane frame) {
-        try {
-            KestraneJJNI.PeakList_constructor__SWIG_1(ptr(), this, ptrOrZero(frame), frame);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.PeakList_constructor__SWIG_1(ptr(), this, ptrOrZero(frame), frame));
     }
 
     public void constructor(PeakList peakList) {
-        try {
-            KestraneJJNI.PeakList_constructor__SWIG_2(ptr(), this, ptrOrZero(peakList), peakList);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.PeakList_constructor__SWIG_2(ptr(), this, ptrOrZero(peakList), peakList));
     }
 
     public void destructor() { KestraneJJNI.PeakList_destructor(ptr(), this); }
     public int length() { return KestraneJJNI.PeakList_length(ptr(), this); }
 
     public void clear() {
-        try {
-            KestraneJJNI.PeakList_clear(ptr(), this);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.PeakList_clear(ptr(), this));
     }
 
     public void add(float x, float y, float intensity) { KestraneJJNI.PeakList_add__SWIG_0(ptr(), this, x, y, intensity); }
@@ -116,11 +100,7 @@ public final class PeakList extends NativeObject {
     }
 
     public void remove(int offset) {
-        try {
-            KestraneJJNI.PeakList_remove__SWIG_0(ptr(), this, offset);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.PeakList_remove__SWIG_0(ptr(), this, offset));
     }
 
     /** Removes the peaks within width of the ring (x, y, r); returns how many. */

@@ -14,19 +14,11 @@ public final class Profile extends NativeObject {
     }
 
     public void constructor() {
-        try {
-            KestraneJJNI.Profile_constructor__SWIG_0(ptr(), this);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Profile_constructor__SWIG_0(ptr(), this));
     }
 
     public void constructor(Kestrane kestrane, int fromX, int fromY, int toX, int toY) {
-        try {
-            KestraneJJNI.Profile_constructor__SWIG_1(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Profile_constructor__SWIG_1(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY));
     }
 
     public void destructor() { KestraneJJNI.Profile_destructor(ptr(), this); }
@@ -36,11 +28,7 @@ public final class Profile extends NativeObject {
     public long getMax() { return KestraneJJNI.Profile_getMax(ptr(), this); }
 
     public void loadProfile(Kestrane kestrane, int fromX, int fromY, int toX, int toY) {
-        try {
-            KestraneJJNI.Profile_loadProfile(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY);
-        } finally {
-            storageChanged();
-        }
+        changingStorage(() -> KestraneJJNI.Profile_loadProfile(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY));
     }
 
     /** The peak at offset, held by the profile. */
