@@ -168,12 +168,13 @@ struct Param {
 enum FormFlags : unsigned {
     kReplacesStorage = 1u << 0,  // may free or replace storage of args[0]
     kUsesFiles = 1u << 1,        // opens or writes files (refused in a safe Tcl interpreter)
+    kIndexesArray = 1u << 2,     // atPos: a position outside the array is an IndexError
 };
 
 struct Form {
     const char* javaName;   // "Kestrane_jpeg__SWIG_3", or the bare name of a one-form operation
     const char* prototype;  // Python's prototype of an overloaded form ("jpeg(string,int,int,bool)"); else null
-    bool isMethod;          // params[0] is self
+    bool isMethod;          // a method or field accessor of params[0], self (a delete_ form is not)
     const Param* params;
     int paramCount;
     ResultType result;
