@@ -135,9 +135,10 @@ JavaResult convertResult(JNIEnv* env, const KB::Form& form, KB::Value& value) {
     return result;
 }
 
-// Turns the C++ exception being handled into the Java exception of its
-// kind; nothing of it may escape into the virtual machine.
-void reportFailure(JNIEnv* env) noexcept {
+}  // namespace
+
+// Nothing of the C++ exception may escape into the virtual machine.
+void throwCurrentFailure(JNIEnv* env) noexcept {
     try {
         try {
             throw;
@@ -156,8 +157,6 @@ void reportFailure(JNIEnv* env) noexcept {
         throwJavaException(env, kRuntimeException, "unknown failure in the library");
     }
 }
-
-}  // namespace
 
 void throwJavaException(JNIEnv* env, int code, const char* message) noexcept {
     const JavaExceptionRow* row = javaExceptions;
@@ -179,7 +178,7 @@ JavaResult callForm(JNIEnv* env, int index, const JavaArg* args) noexcept {
     try {
         form.call(values, result);
     } catch (...) {
-        reportFailure(env);
+        throwCurrentFailure(env);
         return zero;
     }
     return convertResult(env, form, result);

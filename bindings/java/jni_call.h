@@ -54,6 +54,12 @@ enum JavaExceptionCode {
     kUnknownError = 9,
 };
 
+// Turns the C++ exception being handled (call it inside a catch block) into
+// the Java exception of its kind: KT::KestraneException, corner's plain text
+// and any other std::exception RuntimeException with their message,
+// std::bad_alloc OutOfMemoryError.
+void throwCurrentFailure(JNIEnv* env) noexcept;
+
 // Replaces any pending Java exception by a new one of the class that `code`
 // names in the table, with `message` as its detail message.
 void throwJavaException(JNIEnv* env, int code, const char* message) noexcept;
