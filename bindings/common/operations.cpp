@@ -975,6 +975,20 @@ bool isReferenceOrValue(ArgType type) {
     }
 }
 
+const char* javaClassName(ArgType type) {
+    switch (type) {
+    case ArgType::Kestrane: return "Kestrane";
+    case ArgType::KestraneException: return "KestraneException";
+    case ArgType::PeakList:
+    case ArgType::PeakListConstRef: return "PeakList";
+    case ArgType::Profile: return "Profile";
+    case ArgType::Peak:
+    case ArgType::PeakValue: return "Peak";
+    case ArgType::ProfPeak: return "ProfPeak";
+    default: return nullptr;
+    }
+}
+
 int typeIndex(ResultType type) {
     switch (type) {
     case ResultType::StringValue: return 9;

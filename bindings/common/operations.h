@@ -74,6 +74,11 @@ bool isClassPointer(ArgType type);
 // by the Part's own words of each language: references, values and 'float [3]'.
 bool isReferenceOrValue(ArgType type);
 
+// The Java class whose object reference follows the handle of a class
+// parameter ("Kestrane", "PeakList", ... also for 'KT::PeakList const &' and
+// 'Peak'); null for plain handles and plain values.
+const char* javaClassName(ArgType type);
+
 // What happens with a null handle (Tcl "NULL", Python None, Java 0).
 enum class NullRule : std::uint8_t {
     Refuse,   // the binding refuses it (ValueError / NullPointerException)

@@ -196,13 +196,21 @@ Problem Registry::checkArrays(const Form& form, const Value* args) {
     return {Problem::None, 0, 0, 0};
 }
 
+void Registry::run(const Form& form, const Value* args, Value& result) {
+    if (skipsCall(form, args)) return;
+    // Before the call: a load that fails after freeing the pixels has
+    // replaced them all the same.
+    if ((form.flags & kReplacesStorage) && args[0].pointer) storageChanged(args[0].pointer, typeIndex(form.params[0].type));
+    form.call(args, result);
+    afterCall(form, args, result);
+}
+
 void Registry::afterCall(const Form& form, const Value* args, const Value& result) {
     const int selfType = form.paramCount > 0 ? typeIndex(form.params[0].type) : -1;
     if (form.ownership == Ownership::Destroys) {
         destroyed(args[0].pointer, selfType);
         return;
     }
-    if ((form.flags & kReplacesStorage) && args[0].pointer) storageChanged(args[0].pointer, selfType);
     if (!isPointerResult(form.result) || !result.pointer) return;
     const int type = typeIndex(form.result);
     switch (form.ownership) {
@@ -256,8 +264,7 @@ void destroyObject(int typeIndex, void* address) {
         Value args[1];
         args[0].pointer = address;
         Value result{};
-        form.call(args, result);
-        registry().afterCall(form, args, result);
+        registry().run(form, args, result);
         return;
     }
 }

@@ -11,12 +11,13 @@
 //      Refuse parameter comes out here as Problem::Null.)
 //   2. After all arguments: registry().checkArrays(form, args), reported the
 //      same way (atPos: IndexError; other arrays: ValueError).
-//   3. skipsCall(form, args): a null self of a field setter or delete_ form;
-//      the call does nothing and returns nothing.
-//   4. form.call(args, result) in the try block; on success
-//      registry().afterCall(form, args, result), which records what the form
-//      handed out, forgets what it destroyed and notes replaced storage.
-//   5. When the host destroys an object by itself (a Tcl object command that
+//   3. Inside the try block: registry().run(form, args, result).  It does
+//      nothing for a null self of a field setter or delete_ form
+//      (skipsCall), notes that the form may replace storage of its object
+//      before the call (so a call that fails halfway still ends the old
+//      handles), calls the library, and records what the form handed out
+//      or destroyed.  Then convert `result` and releaseResult(form, result).
+//   4. When the host destroys an object by itself (a Tcl object command that
 //      owns it): destroyObject(typeIndex, address).
 // Addresses the registry never saw (another module's) are Lifetime::Unknown
 // and pass unchanged.  A lookup costs one hash lookup.
@@ -83,9 +84,12 @@ public:
 
     Lookup lookup(const void* address, int typeIndex);
 
-    // The table-driven checks and bookkeeping (steps 1, 2 and 4 above).
+    // The table-driven checks and the call (steps 1 to 3 above).
     Problem checkHandle(const Form& form, int argument, const Value& value);
     Problem checkArrays(const Form& form, const Value* args);
+    // May throw what the library throws.
+    void run(const Form& form, const Value* args, Value& result);
+    // The bookkeeping part of run() after a successful call.
     void afterCall(const Form& form, const Value* args, const Value& result);
 
     std::size_t size() const { return records.size(); }

@@ -37,9 +37,7 @@ Outcome invoke(const char* name, int formIndex, std::vector<Value> args) {
     }
     const Problem p = KB::registry().checkArrays(form, args.data());
     if (p.kind != Problem::None) return {p.kind, KB::problemMessage(op, form, p, args.data()), KB::problemKind(p), {}};
-    if (KB::skipsCall(form, args.data())) return out;
-    form.call(args.data(), out.result);
-    KB::registry().afterCall(form, args.data(), out.result);
+    KB::registry().run(form, args.data(), out.result);
     return out;
 }
 
@@ -152,6 +150,19 @@ TEST_F(RegistryTest, PixelsAndVectorsOfAFrame) {
     Value again = invoke("Kestrane_getImage", 0, {frame}).result;
     EXPECT_EQ(KB::registry().lookup(again.pointer, KB::kUnsignedIntType).elements, 400u);
     EXPECT_EQ(invoke("atPos", 1, {num(399), again}).result.i, 7);
+
+    // A load that fails may have replaced the pixels before it failed: the
+    // handle is live exactly when the frame still holds that buffer.
+    const std::string cut = dir.path("cut.img");
+    std::vector<unsigned char> bytes = kt_fixtures::smvBytes(kt_fixtures::adscFrame(30, 30));
+    bytes.resize(bytes.size() - 100);
+    kt_test::writeFile(cut, bytes);
+    EXPECT_THROW(invoke("Kestrane_load", 0, {frame, text(cut.c_str())}), KT::KestraneException);
+    const KB::Lookup after = KB::registry().lookup(again.pointer, KB::kUnsignedIntType);
+    KT::Kestrane* loaded = static_cast<KT::Kestrane*>(frame.pointer);
+    const bool holds = loaded->getImageCount() > 0 && loaded->getImage() == again.pointer;
+    EXPECT_EQ(after.lifetime == KB::Lifetime::Live, holds);
+    EXPECT_EQ(after.elements, holds ? loaded->getImageCount() : 0u);
 
     invoke("delete_Kestrane", 0, {frame});
     EXPECT_EQ(invoke("atPos", 1, {num(0), again}).problem, Problem::Stale);
