@@ -82,7 +82,7 @@ void writeDeclaration(std::ostream& out, const KB::Form& form) {
     out << "  public final static native " << KJ::javaSpelling(KJ::javaResultKind(form)) << ' ' << form.javaName << '(';
     for (int k = 0; k < form.paramCount; ++k) {
         out << (k ? ", " : "") << KJ::javaSpelling(KJ::javaParamKind(form.params[k].type)) << " jarg" << k + 1;
-        if (KJ::takesJavaObject(form, k)) out << ", " << KJ::javaObjectClass(form.params[k].type) << " jarg" << k + 1 << '_';
+        if (KJ::takesJavaObject(form, k)) out << ", " << KB::javaClassName(form.params[k].type) << " jarg" << k + 1 << '_';
     }
     out << ");\n";
 }

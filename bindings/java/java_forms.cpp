@@ -16,22 +16,8 @@ JavaKind javaParamKind(ArgType type) {
     }
 }
 
-const char* javaObjectClass(ArgType type) {
-    switch (type) {
-    case ArgType::Kestrane: return "Kestrane";
-    case ArgType::KestraneException: return "KestraneException";
-    case ArgType::PeakList:
-    case ArgType::PeakListConstRef: return "PeakList";
-    case ArgType::Profile: return "Profile";
-    case ArgType::Peak:
-    case ArgType::PeakValue: return "Peak";
-    case ArgType::ProfPeak: return "ProfPeak";
-    default: return nullptr;
-    }
-}
-
 bool takesJavaObject(const KB::Form& form, int i) {
-    return form.ownership != KB::Ownership::Destroys && javaObjectClass(form.params[i].type) != nullptr;
+    return form.ownership != KB::Ownership::Destroys && KB::javaClassName(form.params[i].type) != nullptr;
 }
 
 JavaKind javaResultKind(const KB::Form& form) {

@@ -17,11 +17,9 @@ enum class JavaKind { Void, Int, Long, Float, Double, Boolean, String };
 // The Java type of a parameter: numbers as themselves, texts as String,
 // every handle and the unsigned 32-bit values as long.
 JavaKind javaParamKind(KB::ArgType type);
-// The class whose Java object follows a handle parameter ("Kestrane",
-// "PeakList", ...); null for plain handles (arrays, string, float &) and values.
-const char* javaObjectClass(KB::ArgType type);
-// Whether parameter i of the form is followed by the Java object holding it:
-// class handles are, except in the delete_ natives, which take the bare long.
+// Whether parameter i of the form is followed by the Java object holding it
+// (of the class KB::javaClassName names): class handles are, except in the
+// delete_ natives, which take the bare long.
 bool takesJavaObject(const KB::Form& form, int i);
 // The Java result type of the form.
 JavaKind javaResultKind(const KB::Form& form);
