@@ -3,7 +3,6 @@
 // KestraneJJNI.java with exactly those declarations.  Run by the build.
 //
 //   generate_natives <natives.cpp> <KestraneJJNI.java>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -39,24 +38,76 @@ const char* jniType(JavaKind kind) {
     return "void";
 }
 
-// The member of KJ::JavaResult that holds a result of this kind.
-std::string resultMember(JavaKind kind) {
-    switch (kind) {
-    case JavaKind::Int: return "KJ::callForm(env, %d, %s).i";
-    case JavaKind::Long: return "KJ::callForm(env, %d, %s).j";
-    case JavaKind::Float: return "KJ::callForm(env, %d, %s).f";
-    case JavaKind::Double: return "KJ::callForm(env, %d, %s).d";
-    case JavaKind::Boolean: return "KJ::callForm(env, %d, %s).z";
-    case JavaKind::String: return "KJ::callForm(env, %d, %s).s";
-    case JavaKind::Void: break;
+// The C++ name of the enumerator; every one is listed, so a type added
+// to the table fails the build here until the natives know it.
+const char* argTypeName(KB::ArgType type) {
+    switch (type) {
+    case KB::ArgType::Int: return "KB::ArgType::Int";
+    case KB::ArgType::UnsignedInt: return "KB::ArgType::UnsignedInt";
+    case KB::ArgType::Float: return "KB::ArgType::Float";
+    case KB::ArgType::Double: return "KB::ArgType::Double";
+    case KB::ArgType::Bool: return "KB::ArgType::Bool";
+    case KB::ArgType::CharPtr: return "KB::ArgType::CharPtr";
+    case KB::ArgType::CharConstPtr: return "KB::ArgType::CharConstPtr";
+    case KB::ArgType::String: return "KB::ArgType::String";
+    case KB::ArgType::Kestrane: return "KB::ArgType::Kestrane";
+    case KB::ArgType::KestraneException: return "KB::ArgType::KestraneException";
+    case KB::ArgType::PeakList: return "KB::ArgType::PeakList";
+    case KB::ArgType::Profile: return "KB::ArgType::Profile";
+    case KB::ArgType::Peak: return "KB::ArgType::Peak";
+    case KB::ArgType::ProfPeak: return "KB::ArgType::ProfPeak";
+    case KB::ArgType::PeakListConstRef: return "KB::ArgType::PeakListConstRef";
+    case KB::ArgType::PeakValue: return "KB::ArgType::PeakValue";
+    case KB::ArgType::FloatRef: return "KB::ArgType::FloatRef";
+    case KB::ArgType::FloatArray3: return "KB::ArgType::FloatArray3";
+    case KB::ArgType::IntArray: return "KB::ArgType::IntArray";
+    case KB::ArgType::FloatArray: return "KB::ArgType::FloatArray";
+    case KB::ArgType::UnsignedIntArray: return "KB::ArgType::UnsignedIntArray";
+    case KB::ArgType::UnsignedShortArray: return "KB::ArgType::UnsignedShortArray";
+    case KB::ArgType::UnsignedCharArray: return "KB::ArgType::UnsignedCharArray";
     }
-    return "KJ::callForm(env, %d, %s)";
+    return "";
 }
 
-std::string format(const std::string& pattern, int index, const std::string& args) {
-    char line[256];
-    std::snprintf(line, sizeof line, pattern.c_str(), index, args.c_str());
-    return line;
+// The C++ name of the enumerator; every one is listed, so a type added
+// to the table fails the build here until the natives know it.
+const char* resultTypeName(KB::ResultType type) {
+    switch (type) {
+    case KB::ResultType::Void: return "KB::ResultType::Void";
+    case KB::ResultType::Int: return "KB::ResultType::Int";
+    case KB::ResultType::UnsignedInt: return "KB::ResultType::UnsignedInt";
+    case KB::ResultType::Float: return "KB::ResultType::Float";
+    case KB::ResultType::Double: return "KB::ResultType::Double";
+    case KB::ResultType::Bool: return "KB::ResultType::Bool";
+    case KB::ResultType::Text: return "KB::ResultType::Text";
+    case KB::ResultType::NewText: return "KB::ResultType::NewText";
+    case KB::ResultType::StringValue: return "KB::ResultType::StringValue";
+    case KB::ResultType::IntArray: return "KB::ResultType::IntArray";
+    case KB::ResultType::FloatArray: return "KB::ResultType::FloatArray";
+    case KB::ResultType::UnsignedIntArray: return "KB::ResultType::UnsignedIntArray";
+    case KB::ResultType::Kestrane: return "KB::ResultType::Kestrane";
+    case KB::ResultType::KestraneException: return "KB::ResultType::KestraneException";
+    case KB::ResultType::PeakList: return "KB::ResultType::PeakList";
+    case KB::ResultType::Profile: return "KB::ResultType::Profile";
+    case KB::ResultType::Peak: return "KB::ResultType::Peak";
+    case KB::ResultType::ProfPeak: return "KB::ResultType::ProfPeak";
+    case KB::ResultType::PeakValue: return "KB::ResultType::PeakValue";
+    }
+    return "";
+}
+
+// The member of KJ::JavaResult that holds a result of this kind.
+const char* resultMember(JavaKind kind) {
+    switch (kind) {
+    case JavaKind::Int: return ".i";
+    case JavaKind::Long: return ".j";
+    case JavaKind::Float: return ".f";
+    case JavaKind::Double: return ".d";
+    case JavaKind::Boolean: return ".z";
+    case JavaKind::String: return ".s";
+    case JavaKind::Void: break;
+    }
+    return "";
 }
 
 void writeNative(std::ostream& out, const KB::Form& form, int index) {
@@ -69,13 +120,16 @@ void writeNative(std::ostream& out, const KB::Form& form, int index) {
         packed += (k ? ", " : "") + std::string("KJ::arg(a") + std::to_string(k) + ")";
     }
     out << ") {";
-    std::string args = "nullptr";
+    std::string call = std::string("KJ::callForm<") + resultTypeName(form.result);
+    for (int k = 0; k < form.paramCount; ++k) call += std::string(", ") + argTypeName(form.params[k].type);
+    call += ">(env, forms[" + std::to_string(index) + "], ";
     if (form.paramCount > 0) {
         out << " const KJ::JavaArg args[] = {" << packed << "};";
-        args = "args";
+        call += "args)";
+    } else {
+        call += "nullptr)";
     }
-    const std::string call = format(resultMember(result), index, args);
-    out << (result == JavaKind::Void ? " " : " return ") << call << "; }\n";
+    out << (result == JavaKind::Void ? " " : " return ") << call << resultMember(result) << "; }\n";
 }
 
 void writeDeclaration(std::ostream& out, const KB::Form& form) {
@@ -101,7 +155,9 @@ int main(int argc, char** argv) {
     }
     natives << "// Made by generate_natives from the operation table: one exported native\n"
                "// per form, each forwarding to KJ::callForm.  Do not edit.\n"
-               "#include \"bindings/java/jni_call.h\"\n\nextern \"C\" {\n\n";
+               "#include \"bindings/java/jni_call.h\"\n\n"
+               "namespace {\n// The operation table, fixed for the life of the process.\n"
+               "const KB::Form* const forms = KB::formTable();\n}  // namespace\n\nextern \"C\" {\n\n";
     java << "// Made by generate_natives from the operation table.  Do not edit.\n"
             "\n"
             "/** The natives of libKestraneJ, one per form of the library's operations. */\n"

@@ -9,9 +9,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "bindings/common/operations.h"
 #include "bindings/java/jni_call.h"
 #include "frame/exception.h"
+
+// Natives of libKestraneJ, linked into this program.
+extern "C" {
+jlong Java_KestraneJJNI_guessFormat(JNIEnv*, jclass, jlong);
+jlong Java_KestraneJJNI_new_1Kestrane_1_1SWIG_10(JNIEnv*, jclass);
+jint Java_KestraneJJNI_Kestrane_1getPixelAt(JNIEnv*, jclass, jlong, jobject, jint, jint);
+void Java_KestraneJJNI_delete_1Kestrane(JNIEnv*, jclass, jlong);
+}
 
 namespace {
 
@@ -48,10 +55,6 @@ protected:
         return text(jni->CallObjectMethod(type, getName)) + ": " + text(jni->CallObjectMethod(pending, getMessage));
     }
 
-    static int formIndex(const char* javaName) {
-        return static_cast<int>(KB::findFormByJavaName(javaName) - KB::formTable());
-    }
-
     static JavaVM* vm;
     static JNIEnv* jni;
 };
@@ -79,9 +82,7 @@ TEST_F(JniCallTest, EveryCodeOfTheTableThrowsItsClass) {
 
 TEST_F(JniCallTest, ARefusalReplacesAPendingException) {
     jni->ThrowNew(jni->FindClass("java/lang/IllegalStateException"), "earlier");
-    KJ::JavaArg args[] = {KJ::arg(jlong(0))};
-    KJ::JavaResult result = KJ::callForm(jni, formIndex("guessFormat"), args);
-    EXPECT_EQ(0, result.j);
+    EXPECT_EQ(0, Java_KestraneJJNI_guessFormat(jni, nullptr, 0));
     EXPECT_EQ("java.lang.NullPointerException: Attempt to dereference null string", takePending());
 }
 
@@ -103,13 +104,11 @@ TEST_F(JniCallTest, EachKindOfCxxFailureBecomesItsJavaException) {
 }
 
 TEST_F(JniCallTest, LibraryFailuresReturnTheZeroResult) {
-    KJ::JavaResult frame = KJ::callForm(jni, formIndex("new_Kestrane__SWIG_0"), nullptr);
-    ASSERT_NE(0, frame.j);
-    KJ::JavaArg at[] = {KJ::arg(frame.j), KJ::arg(jint(5)), KJ::arg(jint(5))};
-    EXPECT_EQ(0, KJ::callForm(jni, formIndex("Kestrane_getPixelAt"), at).i);
+    jlong frame = Java_KestraneJJNI_new_1Kestrane_1_1SWIG_10(jni, nullptr);
+    ASSERT_NE(0, frame);
+    EXPECT_EQ(0, Java_KestraneJJNI_Kestrane_1getPixelAt(jni, nullptr, frame, nullptr, 5, 5));
     EXPECT_EQ("java.lang.RuntimeException: getPixelAt: Wrong coordinates", takePending());
-    KJ::JavaArg self[] = {KJ::arg(frame.j)};
-    KJ::callForm(jni, formIndex("delete_Kestrane"), self);
+    Java_KestraneJJNI_delete_1Kestrane(jni, nullptr, frame);
     EXPECT_EQ("none", takePending());
 }
 
