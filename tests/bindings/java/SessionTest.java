@@ -45,7 +45,11 @@ public class SessionTest {
             assertTrue(strongest.getIntensity() > 0);
             Peak[] copies = peaks.getPeaks();
             assertEquals(peaks.length(), copies.length);
-            assertEquals(strongest.getX(), copies[0].getX(), 0);
+            // The copies lie one record apart, in list order.
+            for (int k = 0; k < copies.length; ++k) {
+                assertEquals(peaks.get(k).getX(), copies[k].getX(), 0);
+                assertEquals(peaks.get(k).getIntensity(), copies[k].getIntensity(), 0);
+            }
             try (Peak popped = peaks.pop(0)) {
                 assertEquals(copies[0].getIntensity(), popped.getIntensity(), 0);
                 // Taking records out of the list ends the views into it.
@@ -62,6 +66,12 @@ public class SessionTest {
             onLine = profile.get(0);
             assertEquals(40, onLine.getPosX());
             assertEquals(50, onLine.getPosY());
+            ProfPeak[] found = profile.getPeaks();
+            assertEquals(profile.getNPeaks(), found.length);
+            for (int k = 0; k < found.length; ++k) {
+                assertEquals(profile.get(k).getIndInt(), found[k].getIndInt());
+                assertEquals(profile.get(k).getIntensity(), found[k].getIntensity());
+            }
 
             Path jpeg = Files.createTempFile(TestFrames.workingDirectory(), "session", ".jpg");
             Kestrane.writeJpegImage(pixels, 200, 200, 85, true, jpeg.toString());
