@@ -104,11 +104,11 @@ public final class Kestrane extends NativeObject {
     public void setImage(UIntArray copy) {
         long self = ptr();
         long count = Math.max(0, getWidth()) * (long) Math.max(0, getHeight());
-        long pixels = copy == null ? 0 : copy.ptrFor(count, "setImage");
+        long pixels = NativeArray.argument(copy, count, "setImage");
         try {
             KestraneJJNI.Kestrane_setImage(self, this, pixels);
         } finally {
-            if (copy != null) copy.keepOwner();
+            NativeArray.keepOwners(copy);
             storageChanged();
         }
     }
@@ -215,35 +215,34 @@ public final class Kestrane extends NativeObject {
 
     private static void scale(UIntArray original, long in, UIntArray copy, long out, String name,
                               int width, int height, int zoom, boolean enlarge) {
-        long from = original == null ? 0 : original.ptrFor(in, name);
-        long to = copy == null ? 0 : copy.ptrFor(out, name);
+        long from = NativeArray.argument(original, in, name);
+        long to = NativeArray.argument(copy, out, name);
         try {
             if (enlarge) KestraneJJNI.enlargeImage(from, width, height, zoom, to);
             else KestraneJJNI.reduceImage(from, width, height, zoom, to);
         } finally {
-            if (original != null) original.keepOwner();
-            if (copy != null) copy.keepOwner();
+            NativeArray.keepOwners(original, copy);
         }
     }
 
     /** Writes width x height pixels of {@code image} as a greyscale JPEG file. */
     public static void writeJpegImage(UIntArray image, int width, int height, int quality, boolean optimise,
                                       String filename) {
-        long pixels = image == null ? 0 : image.ptrFor(pixels(width, height), "writeJpegImage");
+        long pixels = NativeArray.argument(image, pixels(width, height), "writeJpegImage");
         try {
             KestraneJJNI.writeJpegImage(pixels, width, height, quality, optimise, filename);
         } finally {
-            if (image != null) image.keepOwner();
+            NativeArray.keepOwners(image);
         }
     }
 
     /** Reverses the four bytes of element 0 of {@code blob}. */
     public static void byteSwap(UIntArray blob) {
-        long value = blob == null ? 0 : blob.ptrFor(1, "byteSwap");
+        long value = NativeArray.argument(blob, 1, "byteSwap");
         try {
             KestraneJJNI.byteSwap__SWIG_1(value);
         } finally {
-            if (blob != null) blob.keepOwner();
+            NativeArray.keepOwners(blob);
         }
     }
 
@@ -268,21 +267,22 @@ public final class Kestrane extends NativeObject {
 
     /** Whether a point lies inside the quadrilateral of eight corner coordinates. */
     public static boolean isInsideQuad(IntArray quad, int pointX, int pointY) {
-        long corners = quad == null ? 0 : quad.ptrFor(8, "isInsideQuad");
-        try {
-            return KestraneJJNI.isInsideQuad(corners, pointX, pointY);
-        } finally {
-            if (quad != null) quad.keepOwner();
-        }
+        return isInside(quad, 8, pointX, pointY);
     }
 
     /** Whether a point lies inside the triangle of six corner coordinates. */
     public static boolean isInsideTriangle(IntArray triangle, int pointX, int pointY) {
-        long corners = triangle == null ? 0 : triangle.ptrFor(6, "isInsideTriangle");
+        return isInside(triangle, 6, pointX, pointY);
+    }
+
+    private static boolean isInside(IntArray corners, int values, int pointX, int pointY) {
+        boolean quad = values == 8;
+        long address = NativeArray.argument(corners, values, quad ? "isInsideQuad" : "isInsideTriangle");
         try {
-            return KestraneJJNI.isInsideTriangle(corners, pointX, pointY);
+            return quad ? KestraneJJNI.isInsideQuad(address, pointX, pointY)
+                        : KestraneJJNI.isInsideTriangle(address, pointX, pointY);
         } finally {
-            if (triangle != null) triangle.keepOwner();
+            NativeArray.keepOwners(corners);
         }
     }
 }

@@ -62,4 +62,18 @@ abstract class NativeArray {
     final void keepOwner() {
         Reference.reachabilityFence(owner);
     }
+
+    /**
+     * The address of an array argument that an operation reads or writes
+     * count elements of; 0 for null, which the native refuses.
+     */
+    static long argument(NativeArray array, long count, String operation) {
+        return array == null ? 0 : array.ptrFor(count, operation);
+    }
+
+    /** keepOwner for the array arguments of a call (null ones included). */
+    static void keepOwners(NativeArray... arrays) {
+        for (NativeArray array : arrays)
+            if (array != null) array.keepOwner();
+    }
 }

@@ -44,11 +44,11 @@ public final class Peak extends NativeObject {
     /** Copies the first three floats of {@code p} into the record's p. */
     public void setP(FloatArray p) {
         long self = ptr();
-        long values = p == null ? 0 : p.ptrFor(3, "setP");
+        long values = NativeArray.argument(p, 3, "setP");
         try {
             KestraneJJNI.Peak_p_set(self, this, values);
         } finally {
-            if (p != null) p.keepOwner();
+            NativeArray.keepOwners(p);
         }
     }
 
