@@ -43,7 +43,8 @@ public final class JavaCallBench {
                 for (int i = 0; i < calls; ++i) s += frame.getWidth();
                 return s;
             };
-            for (Body body : new Body[] {empty, natives, wrapper}) body.run(CALLS / 10);  // warm-up
+            for (int k = 0; k < 3; ++k)  // warm-up: every loop compiled before it is timed
+                for (Body body : new Body[] {empty, natives, wrapper}) body.run(CALLS);
             System.out.printf("%-8s %12s %12s %12s %10s %10s%n", "round", "empty ns", "native ns", "wrapper ns",
                     "native/e", "wrapper/e");
             for (int round = 1; round <= ROUNDS; ++round) {
