@@ -54,14 +54,14 @@ KB::TypeRecord* expectedType(KB::ArgType type) { return typeRecord(KB::typeIndex
 // The overload trial: does the word pass the parameter's test (nothing kept)?
 bool wordFits(Tcl_Interp* interp, KB::ArgType type, Tcl_Obj* word) {
     using A = KB::ArgType;
-    long integer;
+    int integer;
     unsigned int u;
     float f;
     double d;
     bool b;
     void* address;
     switch (type) {
-    case A::Int: return Tcl_GetLongFromObj(nullptr, word, &integer) == TCL_OK;
+    case A::Int: return asInt(word, &integer) != wrongKind;
     case A::UnsignedInt: return asUnsigned(word, &u) != wrongKind;
     case A::Float: return asFloat(word, &f) == convertedOk;
     case A::Double: return asDouble(word, &d) == convertedOk;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace kestrane_tcl {
@@ -18,12 +19,26 @@ int setError(Tcl_Interp* interp, const char* kind, const char* message) {
     return TCL_ERROR;
 }
 
+namespace {
+
+// Tcl keeps an integer beyond 64 bits as a bignum, and its long reading
+// hands one of magnitude up to 2^64 - 1 back wrapped into 64 bits
+// (18446744073709551615 reads as -1): such a word is out of range for every
+// integer the library takes, never the wrapped value.
+bool isBignum(Tcl_Obj* object) {
+    static const Tcl_ObjType* const intType = Tcl_GetObjType("int");
+    return object->typePtr != intType && object->typePtr != nullptr &&
+           std::strcmp(object->typePtr->name, "bignum") == 0;
+}
+
+}  // namespace
+
 // Tcl reads integers as 64-bit longs here; the library's int is 32 bits, so
 // a value outside its range is refused instead of being cut to 32 bits.
 int asInt(Tcl_Obj* object, int* out) {
     long value;
-    if (Tcl_GetLongFromObj(nullptr, object, &value) != TCL_OK) return wrongKind;
-    if (value < INT_MIN || value > INT_MAX) return outOfRange;
+    if (Tcl_GetLongFromObj(nullptr, object, &value) != TCL_OK) return isBignum(object) ? outOfRange : wrongKind;
+    if (value < INT_MIN || value > INT_MAX || isBignum(object)) return outOfRange;
     *out = static_cast<int>(value);
     return convertedOk;
 }
@@ -31,7 +46,7 @@ int asInt(Tcl_Obj* object, int* out) {
 int asUnsigned(Tcl_Obj* object, unsigned int* out) {
     long value;
     if (Tcl_GetLongFromObj(nullptr, object, &value) == TCL_OK && value >= 0) {
-        if (static_cast<unsigned long>(value) > UINT_MAX) return outOfRange;
+        if (static_cast<unsigned long>(value) > UINT_MAX || isBignum(object)) return outOfRange;
         *out = static_cast<unsigned int>(value);
         return convertedOk;
     }
