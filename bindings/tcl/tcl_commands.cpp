@@ -88,7 +88,14 @@ int convertWord(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& for
     case A::CharConstPtr: status = asCString(word, &value.text); break;
     default: {
         int flags = form.ownership == KB::Ownership::Destroys && index == 0 ? kDisownFlag : 0;
-        if (convertHandle(interp, word, &value.pointer, expectedType(param.type), flags) != 0) status = wrongKind;
+        if (convertHandle(interp, word, &value.pointer, expectedType(param.type), flags) != 0) {
+            status = wrongKind;
+        } else if (value.pointer == nullptr && KB::isReferenceOrValue(param.type)) {
+            // A reference or a value has no null: its own conversion fails,
+            // before the words after it are read.
+            return setError(interp, KB::errorKindName(KB::kValueError),
+                            KB::nullReferenceMessage(op.name, index + 1, param.type).c_str());
+        }
         break;
     }
     }
