@@ -1,0 +1,46 @@
+// Python values to the library's parameter types and back, by the types of
+// the one description of the operations (bindings/common/operations.h).
+#ifndef KESTRANE_BINDINGS_PYTHON_CONVERSIONS_H
+#define KESTRANE_BINDINGS_PYTHON_CONVERSIONS_H
+
+#include "bindings/common/operations.h"
+#include "bindings/python/pointer_object.h"
+
+namespace KP {
+
+// Error kinds of a failed conversion, as the shared table names them.
+enum Kind : int {
+    kOk = 0,
+    kGeneric = -1,
+    kTypeError = -5,
+    kOverflowError = -7,
+    kValueError = -9,
+};
+
+// The Python exception class of an error kind (the generic kind is a TypeError).
+PyObject* errorClassFor(int kind);
+
+// One converted argument: the value, and a reference that keeps the memory
+// behind a text alive for the call (the encoded bytes of a str).
+struct Converted {
+    KB::Value value{};
+    PyObject* keep = nullptr;
+    int owned = -1;  // for handles: the pointer object's ownership before the call
+};
+
+// Converts value to the parameter type; kOk or the failure kind.  With
+// disown (the delete_ forms) the matched pointer object stops owning.
+int convertArgument(PyObject* value, KB::ArgType type, bool disown, Converted* out);
+// The overload test: would convertArgument succeed?  Converts nothing.
+bool argumentFits(PyObject* value, KB::ArgType type);
+
+// A text of the library as a str: bytes that are not UTF-8 survive as the
+// file-system decoding keeps them (os.fsdecode).  None for null.
+PyObject* textFromLibrary(const char* text);
+
+// The type record of a type index of the shared table.
+KB::TypeRecord* typeRecordAt(int index);
+
+}  // namespace KP
+
+#endif
