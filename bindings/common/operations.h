@@ -173,7 +173,7 @@ enum FormFlags : unsigned {
 struct Form {
     const char* javaName;   // "Kestrane_jpeg__SWIG_3", or the bare name of a one-form operation
     const char* prototype;  // Python's prototype of an overloaded form ("jpeg(string,int,int,bool)"); else null
-    bool isMethod;          // params[0] is self
+    bool isMethod;          // a method or field accessor of params[0], self (a delete_ form is not)
     const Param* params;
     int paramCount;
     ResultType result;
