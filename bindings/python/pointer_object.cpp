@@ -3,12 +3,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace KP {
 
 namespace {
 
 PyObject* gThisKey = nullptr;
+
+// A type object of static storage, every slot empty, referenced once.
+PyTypeObject staticType() {
+    PyTypeObject t{};
+    Py_SET_REFCNT(reinterpret_cast<PyObject*>(&t), 1);
+    return t;
+}
 
 // Steps allowed from a value to its pointer object through "this" (a "this"
 // may hold a further object with a "this"); a cycle must not hang the call.
@@ -78,9 +86,10 @@ PyObject* pointerNext(PyObject* self, PyObject*) {
 
 PyObject* pointerRepr(PyObject* self) {
     const PySwigObject* p = asPointer(self);
-    PyObject* text = PyUnicode_FromFormat("<Swig Object of type '%s' at 0x%llx>",
-                                          prettyTypeName(p->typeRecord),
-                                          static_cast<unsigned long long>(addressOf(self)));
+    char address[2 * sizeof(void*) + 1];
+    std::snprintf(address, sizeof address, "%llx", static_cast<unsigned long long>(addressOf(self)));
+    PyObject* text =
+        PyUnicode_FromFormat("<Swig Object of type '%s' at 0x%s>", prettyTypeName(p->typeRecord), address);
     if (!text || !p->nextObject) return text;
     PyObject* rest = PyObject_Repr(p->nextObject);
     if (!rest) {
@@ -171,7 +180,7 @@ PyNumberMethods pointerNumber = [] {
 const char kTypeDoc[] = "Swig object carries a C/C++ instance pointer";
 
 PyTypeObject gPointerType = [] {
-    PyTypeObject t{PyVarObject_HEAD_INIT(nullptr, 0)};
+    PyTypeObject t = staticType();
     t.tp_name = "PySwigObject";
     t.tp_basicsize = sizeof(PySwigObject);
     t.tp_dealloc = pointerDealloc;
@@ -230,7 +239,7 @@ void packedDealloc(PyObject* self) {
 }
 
 PyTypeObject gPackedType = [] {
-    PyTypeObject t{PyVarObject_HEAD_INIT(nullptr, 0)};
+    PyTypeObject t = staticType();
     t.tp_name = "PySwigPacked";
     t.tp_basicsize = sizeof(PySwigPacked);
     t.tp_dealloc = packedDealloc;

@@ -16,7 +16,7 @@
 
 #include <cstddef>
 
-#include "bindings/common/type_table.h"
+#include "bindings/python/type_runtime.h"
 
 namespace KP {
 

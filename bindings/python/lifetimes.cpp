@@ -1,0 +1,122 @@
+// The module's record of what it handed out, keyed by address: objects it
+// made (new_ results, popped peaks, string copies), storage inside another
+// object (a frame's pixels and vectors, a list's peaks, a profile's
+// samples) and the library's new arrays, each with its type and, for
+// arrays, its element count.  One hash lookup answers whether an address
+// still stands for what it was handed out as.
+#include "bindings/python/lifetimes.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace KP {
+
+namespace {
+
+using KB::ArgType;
+using KB::Ownership;
+
+enum class Kind { Object, Storage, Array };
+
+struct Entry {
+    Kind kind;
+    int type;              // index in the type table
+    std::uint64_t length;  // elements, for storage and arrays
+    const void* owner;     // for storage
+    Standing standing;
+};
+
+std::unordered_map<const void*, Entry>& entries() {
+    static auto* map = new std::unordered_map<const void*, Entry>();
+    return *map;
+}
+
+// The storage handed out from each owner, to end with it.
+std::unordered_map<const void*, std::vector<const void*>>& storageOf() {
+    static auto* map = new std::unordered_map<const void*, std::vector<const void*>>();
+    return *map;
+}
+
+const Entry* find(const void* address) {
+    auto it = entries().find(address);
+    return it == entries().end() ? nullptr : &it->second;
+}
+
+void record(const void* address, Kind kind, int type, std::uint64_t length, const void* owner) {
+    if (!address || type < 0) return;
+    Entry& e = entries()[address];
+    const bool listed = e.kind == Kind::Storage && e.owner == owner && e.standing == Standing::Live && owner;
+    e = Entry{kind, type, length, owner, Standing::Live};
+    if (kind == Kind::Storage && owner && !listed) storageOf()[owner].push_back(address);
+}
+
+// Marks the storage handed out from owner; `deleted` when the owner died.
+void endStorage(const void* owner, Standing standing) {
+    auto it = storageOf().find(owner);
+    if (it == storageOf().end()) return;
+    for (const void* address : it->second) {
+        auto e = entries().find(address);
+        if (e != entries().end() && e->second.kind == Kind::Storage && e->second.owner == owner &&
+            e->second.standing == Standing::Live)
+            e->second.standing = standing;
+    }
+    storageOf().erase(it);
+}
+
+}  // namespace
+
+Standing standingOf(const void* address, ArgType type) {
+    const Entry* e = find(address);
+    if (!e) return Standing::Unknown;
+    // Memory of a deleted object taken over by an object of another type:
+    // the address no longer stands for what this pointer was.
+    if (e->type != KB::typeIndex(type)) return e->standing == Standing::Live ? Standing::Deleted : e->standing;
+    return e->standing;
+}
+
+bool knownLength(const void* address, ArgType type, std::uint64_t* count) {
+    const Entry* e = find(address);
+    if (!e || e->kind == Kind::Object || e->type != KB::typeIndex(type) || e->standing != Standing::Live) return false;
+    *count = e->length;
+    return true;
+}
+
+bool isStorage(const void* address, ArgType type) {
+    const Entry* e = find(address);
+    return e && e->kind != Kind::Object && e->type == KB::typeIndex(type);
+}
+
+void noteCall(const KB::Form& form, const KB::Value* args, const KB::Value& result, bool completed) {
+    const void* self = form.paramCount > 0 && KB::isHandle(form.params[0].type) ? args[0].pointer : nullptr;
+    if (form.ownership == Ownership::Destroys) {
+        if (!self || !completed) return;
+        auto it = entries().find(self);
+        if (it != entries().end())
+            it->second.standing = Standing::Deleted;
+        else
+            entries()[self] = Entry{Kind::Object, KB::typeIndex(form.params[0].type), 0, nullptr, Standing::Deleted};
+        endStorage(self, Standing::Deleted);
+        return;
+    }
+    // Storage the call may have freed or moved, whether it finished or threw.
+    if ((form.flags & KB::kReplacesStorage) && self) endStorage(self, Standing::Stale);
+    if (!completed || !KB::isPointerResult(form.result)) return;
+    const int type = KB::typeIndex(form.result);
+    switch (form.ownership) {
+    case Ownership::NewObject:
+    case Ownership::OwnedCopy:
+    case Ownership::NewString:
+        record(result.pointer, Kind::Object, type, 0, nullptr);
+        break;
+    case Ownership::Storage:
+        record(result.pointer, Kind::Storage, type, form.resultCount ? form.resultCount(args) : 0, self);
+        break;
+    case Ownership::LibraryArray:
+        record(result.pointer, Kind::Array, type, form.resultCount ? form.resultCount(args) : 0, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace KP

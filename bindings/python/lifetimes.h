@@ -1,0 +1,35 @@
+// What lib_Kestrane knows about the objects and arrays it handed out, on
+// the shared registry of the bindings: whether an address still stands for
+// a live object, how many elements an array holds, and the bookkeeping
+// after each call.
+#ifndef KESTRANE_BINDINGS_PYTHON_LIFETIMES_H
+#define KESTRANE_BINDINGS_PYTHON_LIFETIMES_H
+
+#include <cstdint>
+
+#include "bindings/common/operations.h"
+
+namespace KP {
+
+enum class Standing {
+    Unknown,  // never handed out by this module (another module's): as it is
+    Live,
+    Deleted,  // its object, or the object whose storage it is, was deleted
+    Stale,    // storage its owner has since replaced
+};
+
+// The standing of an address given for a parameter of that type.
+Standing standingOf(const void* address, KB::ArgType type);
+// The element count of an array this module handed out; false when unknown.
+bool knownLength(const void* address, KB::ArgType type, std::uint64_t* count);
+// True when the address is storage inside another object (a peak of a
+// list), which no delete_ form may free.
+bool isStorage(const void* address, KB::ArgType type);
+
+// After a form ran (also when it threw): records what it made, destroyed or
+// replaced.
+void noteCall(const KB::Form& form, const KB::Value* args, const KB::Value& result, bool completed);
+
+}  // namespace KP
+
+#endif

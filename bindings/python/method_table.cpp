@@ -1,0 +1,318 @@
+// Every function of the module is one generic caller bound to its entry of
+// the operation table: it converts the argument tuple by the parameter
+// types of a form, calls the form once and turns its result into a Python
+// value.  Nothing here is written per operation.
+#include "bindings/python/method_table.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bindings/python/conversions.h"
+#include "bindings/python/lifetimes.h"
+#include "frame/exception.h"
+
+namespace KP {
+
+namespace {
+
+using KB::ArgType;
+using KB::Form;
+using KB::Operation;
+using KB::Ownership;
+using KB::ResultType;
+
+PyObject* gLibraryError = nullptr;
+// The array accessor, whose position out of range is an IndexError.
+const Operation* gAtPos = nullptr;
+
+// The registration entries stand in the table right after the last
+// operation of their class.
+struct Registration {
+    const char* after;
+    const char* name;
+    ArgType type;
+};
+constexpr Registration kRegistrations[] = {
+    {"Kestrane_jpeg", "Kestrane_swigregister", ArgType::Kestrane},
+    {"KestraneException_getMessage", "KestraneException_swigregister", ArgType::KestraneException},
+    {"delete_Peak", "Peak_swigregister", ArgType::Peak},
+    {"PeakList_remove", "PeakList_swigregister", ArgType::PeakList},
+    {"delete_ProfPeak", "ProfPeak_swigregister", ArgType::ProfPeak},
+    {"Profile_getIntensities", "Profile_swigregister", ArgType::Profile},
+};
+constexpr int kRegistrationCount = static_cast<int>(sizeof kRegistrations / sizeof kRegistrations[0]);
+
+// The largest parameter count of any form.
+constexpr int kMaxParams = 10;
+
+const Operation* operationOfSelf(PyObject* self) {
+    return static_cast<const Operation*>(PyCapsule_GetPointer(self, nullptr));
+}
+
+PyObject* argumentError(int kind, const Operation& op, int index, ArgType type) {
+    PyErr_Format(errorClassFor(kind), "in method '%s', argument %d of type '%s'", op.name, index + 1,
+                 KB::typeSpelling(type));
+    return nullptr;
+}
+
+PyObject* nullError(const Operation& op, int index, ArgType type) {
+    if (type == ArgType::FloatArray3)
+        PyErr_SetString(PyExc_ValueError, "invalid null reference in variable 'p' of type 'float [3]'");
+    else
+        PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument %d of type '%s'",
+                     op.name, index + 1, KB::typeSpelling(type));
+    return nullptr;
+}
+
+PyObject* standingError(const Operation& op, int index, ArgType type, Standing standing) {
+    PyErr_Format(PyExc_ValueError, "in method '%s', argument %d of type '%s': %s", op.name, index + 1,
+                 KB::typeSpelling(type),
+                 standing == Standing::Deleted ? "the object was deleted"
+                                               : "the array is no longer valid (its owner replaced it)");
+    return nullptr;
+}
+
+PyObject* wrongCount(const char* name, int expected, Py_ssize_t given) {
+    if (expected == 0)
+        PyErr_Format(PyExc_TypeError, "%s() takes no arguments (%zd given)", name, given);
+    else
+        PyErr_Format(PyExc_TypeError, "%s() takes exactly %d argument%s (%zd given)", name, expected,
+                     expected == 1 ? "" : "s", given);
+    return nullptr;
+}
+
+// A text of the library as the message of a Python exception.
+void raiseText(PyObject* type, const char* text) {
+    PyObject* message = textFromLibrary(text ? text : "");
+    if (!message) return;
+    PyErr_SetObject(type, message);
+    Py_DECREF(message);
+}
+
+// The library's failures as Python exceptions: none leaves the module as
+// a C++ exception.
+void callLibrary(const Form& form, const KB::Value* args, KB::Value& result) {
+    try {
+        form.call(args, result);
+    } catch (KT::KestraneException& e) {
+        raiseText(gLibraryError, e.getMessage().c_str());
+    } catch (const char* text) {
+        raiseText(gLibraryError, text);
+    } catch (std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (std::exception& e) {
+        raiseText(PyExc_RuntimeError, e.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "unknown C++ exception");
+    }
+}
+
+PyObject* resultOf(const Form& form, KB::Value& result) {
+    switch (form.result) {
+    case ResultType::Void: Py_RETURN_NONE;
+    case ResultType::Int: return PyLong_FromLong(result.i);
+    case ResultType::UnsignedInt: return PyLong_FromUnsignedLong(result.u);
+    case ResultType::Float: return PyFloat_FromDouble(result.f);
+    case ResultType::Double: return PyFloat_FromDouble(result.d);
+    case ResultType::Bool: return PyBool_FromLong(result.b);
+    case ResultType::Text: return textFromLibrary(result.text);
+    case ResultType::NewText: {
+        PyObject* text = textFromLibrary(result.text);
+        KB::releaseResult(form, result);
+        return text;
+    }
+    default: break;
+    }
+    const bool owned = form.ownership == Ownership::NewObject || form.ownership == Ownership::OwnedCopy ||
+                       form.ownership == Ownership::NewString;
+    // The new_ functions give the bare pointer object for the proxy's
+    // constructor to keep under "this".
+    const bool plain = form.ownership == Ownership::NewObject;
+    return newPointerResult(result.pointer, typeRecordAt(KB::typeIndex(form.result)), owned ? 1 : 0, plain);
+}
+
+struct HeldArguments {
+    Converted converted[kMaxParams];
+    int count = 0;
+    ~HeldArguments() {
+        for (int i = 0; i < count; ++i) Py_XDECREF(converted[i].keep);
+    }
+};
+
+PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
+    HeldArguments held;
+    KB::Value values[kMaxParams];
+    bool skipCall = false;
+    const bool destroys = form.ownership == Ownership::Destroys;
+    for (int i = 0; i < form.paramCount; ++i) {
+        const KB::Param& param = form.params[i];
+        Converted& c = held.converted[i];
+        const int status = convertArgument(PyTuple_GET_ITEM(args, i), param.type, destroys && i == 0, &c);
+        held.count = i + 1;
+        if (status != kOk) return argumentError(status, op, i, param.type);
+        values[i] = c.value;
+        if (!KB::isHandle(param.type)) continue;
+        if (!c.value.pointer) {
+            if (param.null == KB::NullRule::NoOp) {
+                skipCall = true;
+            } else if (param.null == KB::NullRule::Refuse || KB::isReferenceOrValue(param.type)) {
+                return nullError(op, i, param.type);
+            }
+            continue;
+        }
+        const Standing standing = standingOf(c.value.pointer, param.type);
+        if (standing == Standing::Deleted || standing == Standing::Stale)
+            return standingError(op, i, param.type, standing);
+        if (destroys && isStorage(c.value.pointer, param.type)) {
+            PyErr_Format(PyExc_ValueError,
+                         "in method '%s', argument %d of type '%s': the object belongs to another object",
+                         op.name, i + 1, KB::typeSpelling(param.type));
+            return nullptr;
+        }
+    }
+    if (skipCall) Py_RETURN_NONE;
+    if (&op == gAtPos && values[0].i < 0) {
+        PyErr_Format(PyExc_IndexError, "in method 'atPos': negative index %d", values[0].i);
+        return nullptr;
+    }
+    // Arrays must hold what the operation reads or writes through them.
+    for (int i = 0; i < form.paramCount; ++i) {
+        const KB::Param& param = form.params[i];
+        std::uint64_t length;
+        if (!param.elements || !values[i].pointer || !knownLength(values[i].pointer, param.type, &length)) continue;
+        const std::uint64_t needed = param.elements(values);
+        if (needed <= length) continue;
+        if (&op == gAtPos) {
+            PyErr_Format(PyExc_IndexError, "in method 'atPos': index %d out of range for an array of %llu elements",
+                         values[0].i, static_cast<unsigned long long>(length));
+            return nullptr;
+        }
+        PyErr_Format(PyExc_ValueError,
+                     "in method '%s', argument %d of type '%s': the array holds %llu elements, the operation needs %llu",
+                     op.name, i + 1, KB::typeSpelling(param.type), static_cast<unsigned long long>(length),
+                     static_cast<unsigned long long>(needed));
+        return nullptr;
+    }
+    KB::Value result{};
+    callLibrary(form, values, result);
+    const bool completed = !PyErr_Occurred();
+    noteCall(form, values, result, completed);
+    if (!completed) return nullptr;
+    return resultOf(form, result);
+}
+
+PyObject* noMatchingForm(const Operation& op) {
+    std::string text = "Wrong number of arguments for overloaded function '";
+    text += op.name;
+    text += "'.\n  Possible C/C++ prototypes are:\n";
+    for (int i = 0; i < op.formCount; ++i) {
+        text += "    ";
+        text += op.forms[i].prototype ? op.forms[i].prototype : op.name;
+        text += "\n";
+    }
+    PyErr_SetString(PyExc_NotImplementedError, text.c_str());
+    return nullptr;
+}
+
+PyObject* callOperation(PyObject* self, PyObject* args) {
+    const Operation* op = operationOfSelf(self);
+    if (!op) return nullptr;
+    const Py_ssize_t given = PyTuple_GET_SIZE(args);
+    if (op->formCount == 1) {
+        const Form& form = op->forms[0];
+        if (given != form.paramCount) return wrongCount(op->name, form.paramCount, given);
+        return runForm(*op, form, args);
+    }
+    if (given > kMaxParams) return noMatchingForm(*op);
+    const KB::OverloadGroup group = KB::overloadGroup(*op, static_cast<int>(given));
+    for (int g = 0; g < group.count; ++g) {
+        const Form& form = *group.forms[g];
+        bool fits = true;
+        for (int i = 0; i < form.paramCount && fits; ++i)
+            fits = argumentFits(PyTuple_GET_ITEM(args, i), form.params[i].type);
+        if (fits) return runForm(*op, form, args);
+    }
+    return noMatchingForm(*op);
+}
+
+PyObject* callRegistration(PyObject* self, PyObject* args) {
+    const Registration* entry = static_cast<const Registration*>(PyCapsule_GetPointer(self, nullptr));
+    if (!entry) return nullptr;
+    return registerProxyClass(typeRecordAt(KB::typeIndex(entry->type)), args);
+}
+
+// The definitions must outlive the functions made from them.
+std::vector<PyMethodDef>& definitions() {
+    static std::vector<PyMethodDef> defs;
+    return defs;
+}
+
+int addFunction(PyObject* module, PyObject* moduleName, PyMethodDef* def, void* target) {
+    PyObject* binding = PyCapsule_New(target, nullptr, nullptr);
+    if (!binding) return -1;
+    PyObject* function = PyCFunction_NewEx(def, binding, moduleName);
+    Py_DECREF(binding);
+    if (!function) return -1;
+    return PyModule_AddObject(module, def->ml_name, function) < 0 ? (Py_DECREF(function), -1) : 0;
+}
+
+}  // namespace
+
+int moduleFunctionCount() { return KB::operationCount() + kRegistrationCount; }
+
+int addModuleFunctions(PyObject* module) {
+    std::vector<PyMethodDef>& defs = definitions();
+    const Operation* ops = KB::operationTable();
+    const int opCount = KB::operationCount();
+    gAtPos = KB::findOperation("atPos");
+    if (defs.empty()) {
+        defs.reserve(static_cast<std::size_t>(moduleFunctionCount()));
+        for (int i = 0; i < opCount; ++i) {
+            defs.push_back({ops[i].name, callOperation, METH_VARARGS, nullptr});
+            for (const Registration& r : kRegistrations)
+                if (std::strcmp(r.after, ops[i].name) == 0)
+                    defs.push_back({r.name, callRegistration, METH_VARARGS, nullptr});
+        }
+    }
+    PyObject* moduleName = PyModule_GetNameObject(module);
+    if (!moduleName) return -1;
+    int status = 0;
+    int op = 0;
+    for (PyMethodDef& def : defs) {
+        void* target = nullptr;
+        if (def.ml_meth == callOperation) {
+            target = const_cast<Operation*>(&ops[op++]);
+        } else {
+            for (const Registration& r : kRegistrations)
+                if (std::strcmp(r.name, def.ml_name) == 0) target = const_cast<Registration*>(&r);
+        }
+        if (addFunction(module, moduleName, &def, target) < 0) {
+            status = -1;
+            break;
+        }
+    }
+    Py_DECREF(moduleName);
+    return status;
+}
+
+PyObject* libraryErrorClass() { return gLibraryError; }
+
+int makeLibraryErrorClass(PyObject* module) {
+    if (!gLibraryError) {
+        gLibraryError = PyErr_NewExceptionWithDoc(
+            "lib_Kestrane.KestraneError", "A failure reported by the Kestrane library, with its message.",
+            PyExc_RuntimeError, nullptr);
+        if (!gLibraryError) return -1;
+    }
+    Py_INCREF(gLibraryError);
+    if (PyModule_AddObject(module, "KestraneError", gLibraryError) < 0) {
+        Py_DECREF(gLibraryError);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace KP
