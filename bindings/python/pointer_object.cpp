@@ -253,7 +253,20 @@ PyTypeObject gPackedType = [] {
 }();
 
 PyTypeObject* readyType(PyTypeObject* type) {
-    if (!(type->tp_flags & Py_TPFLAGS_READY) && PyType_Ready(type) < 0) return nullptr;
+    if (type->tp_flags & Py_TPFLAGS_READY) return type;
+    if (PyType_Ready(type) < 0) return nullptr;
+    // The slot's own wrapper took the name __repr__; the method with the
+    // documented doc string stands there instead.
+    for (PyMethodDef* def = type->tp_methods; def && def->ml_name; ++def) {
+        if (std::strcmp(def->ml_name, "__repr__") != 0) continue;
+        PyObject* method = PyDescr_NewMethod(type, def);
+        if (!method || PyDict_SetItemString(type->tp_dict, def->ml_name, method) < 0) {
+            Py_XDECREF(method);
+            return nullptr;
+        }
+        Py_DECREF(method);
+        PyType_Modified(type);
+    }
     return type;
 }
 
