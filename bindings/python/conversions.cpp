@@ -125,6 +125,7 @@ int toCharPointer(PyObject* v, Converted* out) {
     PointerMatch match;
     if (!toPointer(v, typeRecordAt(KB::typeIndex(ArgType::CharPtr)), 0, &match)) return kTypeError;
     out->value.text = static_cast<const char*>(match.address);
+    out->foreign = match.foreign;
     return kOk;
 }
 
@@ -145,6 +146,7 @@ int convertArgument(PyObject* value, ArgType type, bool disown, Converted* out) 
     if (!toPointer(value, typeRecordAt(KB::typeIndex(type)), disown ? kDisown : 0, &match)) return kTypeError;
     out->value.pointer = match.address;
     out->owned = match.owned;
+    out->foreign = match.foreign;
     return kOk;
 }
 

@@ -25,7 +25,8 @@ PyObject* errorClassFor(int kind);
 struct Converted {
     KB::Value value{};
     PyObject* keep = nullptr;
-    int owned = -1;  // for handles: the pointer object's ownership before the call
+    int owned = -1;        // for handles: the pointer object's ownership before the call
+    bool foreign = false;  // for handles: made by another module of this kind
 };
 
 // Converts value to the parameter type; kOk or the failure kind.  With

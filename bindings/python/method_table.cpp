@@ -163,6 +163,7 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
             }
             continue;
         }
+        if (c.foreign) continue;
         const Standing standing = standingOf(c.value.pointer, param.type);
         if (standing == Standing::Deleted || standing == Standing::Stale)
             return standingError(op, i, param.type, standing);
@@ -182,7 +183,9 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
     for (int i = 0; i < form.paramCount; ++i) {
         const KB::Param& param = form.params[i];
         std::uint64_t length;
-        if (!param.elements || !values[i].pointer || !knownLength(values[i].pointer, param.type, &length)) continue;
+        if (!param.elements || !values[i].pointer || held.converted[i].foreign ||
+            !knownLength(values[i].pointer, param.type, &length))
+            continue;
         const std::uint64_t needed = param.elements(values);
         if (needed <= length) continue;
         if (&op == gAtPos) {

@@ -364,6 +364,7 @@ PySwigObject* findPointerObject(PyObject* value) {
 bool toPointer(PyObject* value, TypeRecord* expected, int flags, PointerMatch* match) {
     match->address = nullptr;
     match->owned = -1;
+    match->foreign = false;
     if (!value) return false;
     if (value == Py_None) return true;
     PySwigObject* p = findPointerObject(value);
@@ -374,6 +375,7 @@ bool toPointer(PyObject* value, TypeRecord* expected, int flags, PointerMatch* m
             (link->typeRecord && (cast = KB::typeCheck(link->typeRecord->mangledName, expected)))) {
             match->address = cast && cast->converter ? cast->converter(link->pointer) : link->pointer;
             match->owned = link->owned;
+            match->foreign = Py_TYPE(link) != &gPointerType;
             if (flags & kDisown) link->owned = 0;
             matched = true;
         }

@@ -72,6 +72,9 @@ constexpr int kDisown = 1;
 struct PointerMatch {
     void* address = nullptr;
     int owned = -1;  // the matched pointer object's ownership before the call; -1 for None
+    // Made by another module of this kind: what this module knows of its
+    // own objects says nothing about it.
+    bool foreign = false;
 };
 // The address of the expected type that value stands for: None gives the
 // null address.  False when no pointer object of the chain has the type.
