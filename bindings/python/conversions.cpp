@@ -126,6 +126,7 @@ int toCharPointer(PyObject* v, Converted* out) {
     if (!toPointer(v, typeRecordAt(KB::typeIndex(ArgType::CharPtr)), 0, &match)) return kTypeError;
     out->value.text = static_cast<const char*>(match.address);
     out->foreign = match.foreign;
+    out->serial = match.serial;
     return kOk;
 }
 
@@ -147,6 +148,7 @@ int convertArgument(PyObject* value, ArgType type, bool disown, Converted* out) 
     out->value.pointer = match.address;
     out->owned = match.owned;
     out->foreign = match.foreign;
+    out->serial = match.serial;
     return kOk;
 }
 

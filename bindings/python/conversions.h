@@ -27,6 +27,7 @@ struct Converted {
     PyObject* keep = nullptr;
     int owned = -1;        // for handles: the pointer object's ownership before the call
     bool foreign = false;  // for handles: made by another module of this kind
+    std::uint64_t serial = 0;
 };
 
 // Converts value to the parameter type; kOk or the failure kind.  With

@@ -24,7 +24,10 @@ struct Entry {
     std::uint64_t length;  // elements, for storage and arrays
     const void* owner;     // for storage
     Standing standing;
+    std::uint64_t serial;  // this handing-out of the address
 };
+
+std::uint64_t gLastSerial = 0;
 
 std::unordered_map<const void*, Entry>& entries() {
     static auto* map = new std::unordered_map<const void*, Entry>();
@@ -42,12 +45,17 @@ const Entry* find(const void* address) {
     return it == entries().end() ? nullptr : &it->second;
 }
 
-void record(const void* address, Kind kind, int type, std::uint64_t length, const void* owner) {
-    if (!address || type < 0) return;
+// Storage handed out again while it lives keeps its serial: the earlier
+// pointer objects still stand for the same memory.
+std::uint64_t record(const void* address, Kind kind, int type, std::uint64_t length, const void* owner) {
+    if (!address || type < 0) return 0;
     Entry& e = entries()[address];
-    const bool listed = e.kind == Kind::Storage && e.owner == owner && e.standing == Standing::Live && owner;
-    e = Entry{kind, type, length, owner, Standing::Live};
-    if (kind == Kind::Storage && owner && !listed) storageOf()[owner].push_back(address);
+    const bool again = e.serial && e.kind == kind && e.type == type && e.owner == owner &&
+                       e.standing == Standing::Live && kind != Kind::Object;
+    const std::uint64_t serial = again ? e.serial : ++gLastSerial;
+    e = Entry{kind, type, length, owner, Standing::Live, serial};
+    if (kind == Kind::Storage && owner && !again) storageOf()[owner].push_back(address);
+    return serial;
 }
 
 // Marks the storage handed out from owner; `deleted` when the owner died.
@@ -65,9 +73,12 @@ void endStorage(const void* owner, Standing standing) {
 
 }  // namespace
 
-Standing standingOf(const void* address, ArgType type) {
+Standing standingOf(const void* address, ArgType type, std::uint64_t serial) {
     const Entry* e = find(address);
     if (!e) return Standing::Unknown;
+    // The address was handed out again since this pointer object was made:
+    // what it stood for is gone.
+    if (serial && serial != e->serial) return e->kind == Kind::Object ? Standing::Deleted : Standing::Stale;
     // Memory of a deleted object taken over by an object of another type:
     // the address no longer stands for what this pointer was.
     if (e->type != KB::typeIndex(type)) return e->standing == Standing::Live ? Standing::Deleted : e->standing;
@@ -86,36 +97,31 @@ bool isStorage(const void* address, ArgType type) {
     return e && e->kind != Kind::Object && e->type == KB::typeIndex(type);
 }
 
-void noteCall(const KB::Form& form, const KB::Value* args, const KB::Value& result, bool completed) {
+std::uint64_t noteCall(const KB::Form& form, const KB::Value* args, const KB::Value& result, bool completed) {
     const void* self = form.paramCount > 0 && KB::isHandle(form.params[0].type) ? args[0].pointer : nullptr;
     if (form.ownership == Ownership::Destroys) {
-        if (!self || !completed) return;
+        if (!self || !completed) return 0;
         auto it = entries().find(self);
         if (it != entries().end())
             it->second.standing = Standing::Deleted;
         else
-            entries()[self] = Entry{Kind::Object, KB::typeIndex(form.params[0].type), 0, nullptr, Standing::Deleted};
+            entries()[self] =
+                Entry{Kind::Object, KB::typeIndex(form.params[0].type), 0, nullptr, Standing::Deleted, ++gLastSerial};
         endStorage(self, Standing::Deleted);
-        return;
+        return 0;
     }
     // Storage the call may have freed or moved, whether it finished or threw.
     if ((form.flags & KB::kReplacesStorage) && self) endStorage(self, Standing::Stale);
-    if (!completed || !KB::isPointerResult(form.result)) return;
+    if (!completed || !KB::isPointerResult(form.result)) return 0;
     const int type = KB::typeIndex(form.result);
+    const std::uint64_t count = form.resultCount ? form.resultCount(args) : 0;
     switch (form.ownership) {
     case Ownership::NewObject:
     case Ownership::OwnedCopy:
-    case Ownership::NewString:
-        record(result.pointer, Kind::Object, type, 0, nullptr);
-        break;
-    case Ownership::Storage:
-        record(result.pointer, Kind::Storage, type, form.resultCount ? form.resultCount(args) : 0, self);
-        break;
-    case Ownership::LibraryArray:
-        record(result.pointer, Kind::Array, type, form.resultCount ? form.resultCount(args) : 0, nullptr);
-        break;
-    default:
-        break;
+    case Ownership::NewString: return record(result.pointer, Kind::Object, type, 0, nullptr);
+    case Ownership::Storage: return record(result.pointer, Kind::Storage, type, count, self);
+    case Ownership::LibraryArray: return record(result.pointer, Kind::Array, type, count, nullptr);
+    default: return 0;
     }
 }
 

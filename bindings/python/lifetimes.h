@@ -18,8 +18,9 @@ enum class Standing {
     Stale,    // storage its owner has since replaced
 };
 
-// The standing of an address given for a parameter of that type.
-Standing standingOf(const void* address, KB::ArgType type);
+// The standing of an address given for a parameter of that type, by a
+// pointer object of that serial (0: made without one).
+Standing standingOf(const void* address, KB::ArgType type, std::uint64_t serial);
 // The element count of an array this module handed out; false when unknown.
 bool knownLength(const void* address, KB::ArgType type, std::uint64_t* count);
 // True when the address is storage inside another object (a peak of a
@@ -27,8 +28,8 @@ bool knownLength(const void* address, KB::ArgType type, std::uint64_t* count);
 bool isStorage(const void* address, KB::ArgType type);
 
 // After a form ran (also when it threw): records what it made, destroyed or
-// replaced.
-void noteCall(const KB::Form& form, const KB::Value* args, const KB::Value& result, bool completed);
+// replaced.  The serial of the result's address (0 when none is recorded).
+std::uint64_t noteCall(const KB::Form& form, const KB::Value* args, const KB::Value& result, bool completed);
 
 }  // namespace KP
 

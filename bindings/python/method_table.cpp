@@ -110,7 +110,7 @@ void callLibrary(const Form& form, const KB::Value* args, KB::Value& result) {
     }
 }
 
-PyObject* resultOf(const Form& form, KB::Value& result) {
+PyObject* resultOf(const Form& form, KB::Value& result, std::uint64_t serial) {
     switch (form.result) {
     case ResultType::Void: Py_RETURN_NONE;
     case ResultType::Int: return PyLong_FromLong(result.i);
@@ -131,7 +131,7 @@ PyObject* resultOf(const Form& form, KB::Value& result) {
     // The new_ functions give the bare pointer object for the proxy's
     // constructor to keep under "this".
     const bool plain = form.ownership == Ownership::NewObject;
-    return newPointerResult(result.pointer, typeRecordAt(KB::typeIndex(form.result)), owned ? 1 : 0, plain);
+    return newPointerResult(result.pointer, typeRecordAt(KB::typeIndex(form.result)), owned ? 1 : 0, plain, serial);
 }
 
 struct HeldArguments {
@@ -164,7 +164,7 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
             continue;
         }
         if (c.foreign) continue;
-        const Standing standing = standingOf(c.value.pointer, param.type);
+        const Standing standing = standingOf(c.value.pointer, param.type, c.serial);
         if (standing == Standing::Deleted || standing == Standing::Stale)
             return standingError(op, i, param.type, standing);
         if (destroys && isStorage(c.value.pointer, param.type)) {
@@ -202,9 +202,9 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
     KB::Value result{};
     callLibrary(form, values, result);
     const bool completed = !PyErr_Occurred();
-    noteCall(form, values, result, completed);
+    const std::uint64_t serial = noteCall(form, values, result, completed);
     if (!completed) return nullptr;
-    return resultOf(form, result);
+    return resultOf(form, result, serial);
 }
 
 PyObject* noMatchingForm(const Operation& op) {

@@ -10,6 +10,9 @@ namespace KP {
 namespace {
 
 PyObject* gThisKey = nullptr;
+// Set when the registry went at interpreter shutdown: objects still alive
+// then are left to the end of the process without a word.
+bool gShutDown = false;
 
 // A type object of static storage, every slot empty, referenced once.
 PyTypeObject staticType() {
@@ -137,6 +140,7 @@ void destroyOwned(PySwigObject* p) {
     const ProxyClassRecord* record = type ? static_cast<const ProxyClassRecord*>(type->classData) : nullptr;
     PyObject* callable = record ? record->destroyCallable : nullptr;
     if (!callable) {
+        if (gShutDown) return;
         PySys_WriteStdout("swig/python detected a memory leak of type '%s', no destructor found.\n",
                           prettyTypeName(type));
         return;
@@ -144,7 +148,7 @@ void destroyOwned(PySwigObject* p) {
     PyObject *errType, *errValue, *errTrace;
     PyErr_Fetch(&errType, &errValue, &errTrace);
     Py_INCREF(callable);
-    PyObject* temporary = newPointerObject(p->pointer, type, 0);
+    PyObject* temporary = newPointerObject(p->pointer, type, 0, p->serial);
     PyObject* result = temporary ? PyObject_CallOneArg(callable, temporary) : nullptr;
     if (!result) PyErr_WriteUnraisable(callable);
     Py_XDECREF(result);
@@ -301,7 +305,10 @@ PyObject* thisKey() {
     return gThisKey;
 }
 
-void releaseThisKey() { Py_CLEAR(gThisKey); }
+void releaseThisKey() {
+    Py_CLEAR(gThisKey);
+    gShutDown = true;
+}
 
 PyTypeObject* pointerObjectType() { return readyType(&gPointerType); }
 PyTypeObject* packedObjectType() { return readyType(&gPackedType); }
@@ -318,7 +325,7 @@ bool isPointerObject(PyObject* value) {
     return type == &gPointerType || std::strcmp(type->tp_name, "PySwigObject") == 0;
 }
 
-PyObject* newPointerObject(void* address, TypeRecord* type, int owned) {
+PyObject* newPointerObject(void* address, TypeRecord* type, int owned, std::uint64_t serial) {
     PyTypeObject* pointerType = pointerObjectType();
     if (!pointerType) return nullptr;
     PySwigObject* p = PyObject_New(PySwigObject, pointerType);
@@ -327,6 +334,7 @@ PyObject* newPointerObject(void* address, TypeRecord* type, int owned) {
     p->typeRecord = type;
     p->owned = owned;
     p->nextObject = nullptr;
+    p->serial = serial;
     return reinterpret_cast<PyObject*>(p);
 }
 
@@ -365,6 +373,7 @@ bool toPointer(PyObject* value, TypeRecord* expected, int flags, PointerMatch* m
     match->address = nullptr;
     match->owned = -1;
     match->foreign = false;
+    match->serial = 0;
     if (!value) return false;
     if (value == Py_None) return true;
     PySwigObject* p = findPointerObject(value);
@@ -376,6 +385,7 @@ bool toPointer(PyObject* value, TypeRecord* expected, int flags, PointerMatch* m
             match->address = cast && cast->converter ? cast->converter(link->pointer) : link->pointer;
             match->owned = link->owned;
             match->foreign = Py_TYPE(link) != &gPointerType;
+            match->serial = link->serial;
             if (flags & kDisown) link->owned = 0;
             matched = true;
         }
@@ -396,9 +406,9 @@ PyObject* newProxyInstance(const ProxyClassRecord* record, PyObject* pointerObje
     return instance;
 }
 
-PyObject* newPointerResult(void* address, TypeRecord* type, int own, bool plain) {
+PyObject* newPointerResult(void* address, TypeRecord* type, int own, bool plain, std::uint64_t serial) {
     if (!address) Py_RETURN_NONE;
-    PyObject* pointer = newPointerObject(address, type, own);
+    PyObject* pointer = newPointerObject(address, type, own, serial);
     if (!pointer || plain) return pointer;
     const ProxyClassRecord* record = static_cast<const ProxyClassRecord*>(type->classData);
     if (!record) return pointer;
