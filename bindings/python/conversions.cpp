@@ -96,7 +96,7 @@ int toBool(PyObject* v, bool* out) {
 // A text argument: str (encoded as file names are, so names that are not
 // UTF-8 reach the library byte for byte), bytes, a `char *` pointer object
 // or None.  A text with a NUL inside would be cut short by the library.
-int toCharPointer(PyObject* v, Converted* out) {
+int toCharPointer(PyObject* v, KB::TypeRecord* record, Converted* out) {
     if (v == Py_None) {
         out->value.text = nullptr;
         return kOk;
@@ -123,7 +123,7 @@ int toCharPointer(PyObject* v, Converted* out) {
         return kOk;
     }
     PointerMatch match;
-    if (!toPointer(v, typeRecordAt(KB::typeIndex(ArgType::CharPtr)), 0, &match)) return kTypeError;
+    if (!toPointer(v, record, 0, &match)) return kTypeError;
     out->value.text = static_cast<const char*>(match.address);
     out->foreign = match.foreign;
     out->serial = match.serial;
@@ -132,7 +132,10 @@ int toCharPointer(PyObject* v, Converted* out) {
 
 }  // namespace
 
-int convertArgument(PyObject* value, ArgType type, bool disown, Converted* out) {
+int convertArgument(PyObject* value, ArgType type, KB::TypeRecord* record, bool disown, Converted* out) {
+    out->keep = nullptr;
+    out->foreign = false;
+    out->serial = 0;
     switch (type) {
     case ArgType::Int: return toInt(value, &out->value.i);
     case ArgType::UnsignedInt: return toUnsigned(value, &out->value.u);
@@ -140,19 +143,18 @@ int convertArgument(PyObject* value, ArgType type, bool disown, Converted* out) 
     case ArgType::Double: return toDouble(value, &out->value.d);
     case ArgType::Bool: return toBool(value, &out->value.b);
     case ArgType::CharPtr:
-    case ArgType::CharConstPtr: return toCharPointer(value, out);
+    case ArgType::CharConstPtr: return toCharPointer(value, record, out);
     default: break;
     }
     PointerMatch match;
-    if (!toPointer(value, typeRecordAt(KB::typeIndex(type)), disown ? kDisown : 0, &match)) return kTypeError;
+    if (!toPointer(value, record, disown ? kDisown : 0, &match)) return kTypeError;
     out->value.pointer = match.address;
-    out->owned = match.owned;
     out->foreign = match.foreign;
     out->serial = match.serial;
     return kOk;
 }
 
-bool argumentFits(PyObject* value, ArgType type) {
+bool argumentFits(PyObject* value, ArgType type, KB::TypeRecord* record) {
     Converted probe;
     switch (type) {
     case ArgType::Int: return toInt(value, &probe.value.i) == kOk;
@@ -164,11 +166,11 @@ bool argumentFits(PyObject* value, ArgType type) {
     case ArgType::CharConstPtr: {
         if (value == Py_None || PyUnicode_Check(value) || PyBytes_Check(value)) return true;
         PointerMatch match;
-        return toPointer(value, typeRecordAt(KB::typeIndex(type)), 0, &match);
+        return toPointer(value, record, 0, &match);
     }
     default: {
         PointerMatch match;
-        return toPointer(value, typeRecordAt(KB::typeIndex(type)), 0, &match);
+        return toPointer(value, record, 0, &match);
     }
     }
 }

@@ -23,18 +23,18 @@ PyObject* errorClassFor(int kind);
 // One converted argument: the value, and a reference that keeps the memory
 // behind a text alive for the call (the encoded bytes of a str).
 struct Converted {
-    KB::Value value{};
-    PyObject* keep = nullptr;
-    int owned = -1;        // for handles: the pointer object's ownership before the call
-    bool foreign = false;  // for handles: made by another module of this kind
-    std::uint64_t serial = 0;
+    KB::Value value;
+    PyObject* keep;
+    bool foreign;  // for handles: made by another module of this kind
+    std::uint64_t serial;
 };
 
-// Converts value to the parameter type; kOk or the failure kind.  With
-// disown (the delete_ forms) the matched pointer object stops owning.
-int convertArgument(PyObject* value, KB::ArgType type, bool disown, Converted* out);
+// Converts value to the parameter type (record: its type record, for
+// handles and texts); kOk or the failure kind.  With disown (the delete_
+// forms) the matched pointer object stops owning.
+int convertArgument(PyObject* value, KB::ArgType type, KB::TypeRecord* record, bool disown, Converted* out);
 // The overload test: would convertArgument succeed?  Converts nothing.
-bool argumentFits(PyObject* value, KB::ArgType type);
+bool argumentFits(PyObject* value, KB::ArgType type, KB::TypeRecord* record);
 
 // A text of the library as a str: bytes that are not UTF-8 survive as the
 // file-system decoding keeps them (os.fsdecode).  None for null.

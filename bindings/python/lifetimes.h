@@ -18,14 +18,15 @@ enum class Standing {
     Stale,    // storage its owner has since replaced
 };
 
+// Types are indices of the type table.
 // The standing of an address given for a parameter of that type, by a
 // pointer object of that serial (0: made without one).
-Standing standingOf(const void* address, KB::ArgType type, std::uint64_t serial);
+Standing standingOf(const void* address, int type, std::uint64_t serial);
 // The element count of an array this module handed out; false when unknown.
-bool knownLength(const void* address, KB::ArgType type, std::uint64_t* count);
+bool knownLength(const void* address, int type, std::uint64_t* count);
 // True when the address is storage inside another object (a peak of a
 // list), which no delete_ form may free.
-bool isStorage(const void* address, KB::ArgType type);
+bool isStorage(const void* address, int type);
 
 // After a form ran (also when it threw): records what it made, destroyed or
 // replaced.  The serial of the result's address (0 when none is recorded).

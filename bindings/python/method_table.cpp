@@ -48,6 +48,43 @@ constexpr int kRegistrationCount = static_cast<int>(sizeof kRegistrations / size
 // The largest parameter count of any form.
 constexpr int kMaxParams = 10;
 
+// What runForm needs of a form, worked out once from the description.
+struct ParamPlan {
+    ArgType type;
+    bool handle;
+    int typeIndex;
+    KB::TypeRecord* record;  // for handles and texts
+};
+struct FormPlan {
+    ParamPlan params[kMaxParams];
+    KB::TypeRecord* resultRecord;
+    bool noteAfter;  // the registry hears of the call (objects made, destroyed or replaced)
+};
+std::vector<FormPlan>& plans() {
+    static auto* all = new std::vector<FormPlan>();
+    return *all;
+}
+const FormPlan& planOf(const Form& form) { return plans()[static_cast<std::size_t>(&form - KB::formTable())]; }
+
+void makePlans() {
+    std::vector<FormPlan>& all = plans();
+    if (!all.empty()) return;
+    all.resize(static_cast<std::size_t>(KB::formCount()));
+    for (int f = 0; f < KB::formCount(); ++f) {
+        const Form& form = KB::formTable()[f];
+        FormPlan& plan = all[static_cast<std::size_t>(f)];
+        for (int i = 0; i < form.paramCount && i < kMaxParams; ++i) {
+            const ArgType type = form.params[i].type;
+            const int index = KB::typeIndex(type);
+            plan.params[i] = ParamPlan{type, KB::isHandle(type), index, index >= 0 ? typeRecordAt(index) : nullptr};
+        }
+        const int result = KB::typeIndex(form.result);
+        plan.resultRecord = result >= 0 ? typeRecordAt(result) : nullptr;
+        plan.noteAfter = form.ownership == Ownership::Destroys || (form.flags & KB::kReplacesStorage) ||
+                         KB::isPointerResult(form.result);
+    }
+}
+
 const Operation* operationOfSelf(PyObject* self) {
     return static_cast<const Operation*>(PyCapsule_GetPointer(self, nullptr));
 }
@@ -110,7 +147,7 @@ void callLibrary(const Form& form, const KB::Value* args, KB::Value& result) {
     }
 }
 
-PyObject* resultOf(const Form& form, KB::Value& result, std::uint64_t serial) {
+PyObject* resultOf(const Form& form, const FormPlan& plan, KB::Value& result, std::uint64_t serial) {
     switch (form.result) {
     case ResultType::Void: Py_RETURN_NONE;
     case ResultType::Int: return PyLong_FromLong(result.i);
@@ -131,11 +168,11 @@ PyObject* resultOf(const Form& form, KB::Value& result, std::uint64_t serial) {
     // The new_ functions give the bare pointer object for the proxy's
     // constructor to keep under "this".
     const bool plain = form.ownership == Ownership::NewObject;
-    return newPointerResult(result.pointer, typeRecordAt(KB::typeIndex(form.result)), owned ? 1 : 0, plain, serial);
+    return newPointerResult(result.pointer, plan.resultRecord, owned ? 1 : 0, plain, serial);
 }
 
 struct HeldArguments {
-    Converted converted[kMaxParams];
+    Converted converted[kMaxParams];  // the first `count` are set
     int count = 0;
     ~HeldArguments() {
         for (int i = 0; i < count; ++i) Py_XDECREF(converted[i].keep);
@@ -143,18 +180,20 @@ struct HeldArguments {
 };
 
 PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
+    const FormPlan& plan = planOf(form);
     HeldArguments held;
     KB::Value values[kMaxParams];
     bool skipCall = false;
     const bool destroys = form.ownership == Ownership::Destroys;
     for (int i = 0; i < form.paramCount; ++i) {
         const KB::Param& param = form.params[i];
+        const ParamPlan& p = plan.params[i];
         Converted& c = held.converted[i];
-        const int status = convertArgument(PyTuple_GET_ITEM(args, i), param.type, destroys && i == 0, &c);
+        const int status = convertArgument(PyTuple_GET_ITEM(args, i), p.type, p.record, destroys && i == 0, &c);
         held.count = i + 1;
         if (status != kOk) return argumentError(status, op, i, param.type);
         values[i] = c.value;
-        if (!KB::isHandle(param.type)) continue;
+        if (!p.handle) continue;
         if (!c.value.pointer) {
             if (param.null == KB::NullRule::NoOp) {
                 skipCall = true;
@@ -164,10 +203,10 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
             continue;
         }
         if (c.foreign) continue;
-        const Standing standing = standingOf(c.value.pointer, param.type, c.serial);
+        const Standing standing = standingOf(c.value.pointer, p.typeIndex, c.serial);
         if (standing == Standing::Deleted || standing == Standing::Stale)
             return standingError(op, i, param.type, standing);
-        if (destroys && isStorage(c.value.pointer, param.type)) {
+        if (destroys && isStorage(c.value.pointer, p.typeIndex)) {
             PyErr_Format(PyExc_ValueError,
                          "in method '%s', argument %d of type '%s': the object belongs to another object",
                          op.name, i + 1, KB::typeSpelling(param.type));
@@ -184,7 +223,7 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
         const KB::Param& param = form.params[i];
         std::uint64_t length;
         if (!param.elements || !values[i].pointer || held.converted[i].foreign ||
-            !knownLength(values[i].pointer, param.type, &length))
+            !knownLength(values[i].pointer, plan.params[i].typeIndex, &length))
             continue;
         const std::uint64_t needed = param.elements(values);
         if (needed <= length) continue;
@@ -202,9 +241,9 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
     KB::Value result{};
     callLibrary(form, values, result);
     const bool completed = !PyErr_Occurred();
-    const std::uint64_t serial = noteCall(form, values, result, completed);
+    const std::uint64_t serial = plan.noteAfter ? noteCall(form, values, result, completed) : 0;
     if (!completed) return nullptr;
-    return resultOf(form, result, serial);
+    return resultOf(form, plan, result, serial);
 }
 
 PyObject* noMatchingForm(const Operation& op) {
@@ -235,7 +274,7 @@ PyObject* callOperation(PyObject* self, PyObject* args) {
         const Form& form = *group.forms[g];
         bool fits = true;
         for (int i = 0; i < form.paramCount && fits; ++i)
-            fits = argumentFits(PyTuple_GET_ITEM(args, i), form.params[i].type);
+            fits = argumentFits(PyTuple_GET_ITEM(args, i), form.params[i].type, planOf(form).params[i].record);
         if (fits) return runForm(*op, form, args);
     }
     return noMatchingForm(*op);
@@ -271,6 +310,7 @@ int addModuleFunctions(PyObject* module) {
     const Operation* ops = KB::operationTable();
     const int opCount = KB::operationCount();
     gAtPos = KB::findOperation("atPos");
+    makePlans();
     if (defs.empty()) {
         defs.reserve(static_cast<std::size_t>(moduleFunctionCount()));
         for (int i = 0; i < opCount; ++i) {

@@ -19,8 +19,9 @@ PyMODINIT_FUNC PyInit_lib_Kestrane() {
     if (!KP::pointerObjectType() || !KP::packedObjectType()) return nullptr;
     PyObject* module = PyModule_Create(&gModule);
     if (!module) return nullptr;
-    if (KP::addModuleFunctions(module) < 0 || KP::makeLibraryErrorClass(module) < 0 ||
-        KP::initializeTypeTable() < 0) {
+    // The type table first: the functions take their type records from it.
+    if (KP::initializeTypeTable() < 0 || KP::addModuleFunctions(module) < 0 ||
+        KP::makeLibraryErrorClass(module) < 0) {
         Py_DECREF(module);
         return nullptr;
     }

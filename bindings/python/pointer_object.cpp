@@ -283,7 +283,12 @@ PyObject* thisOf(PyObject* value) {
         Py_INCREF(referent);
         return referent;
     }
-    PyObject** dict = _PyObject_GetDictPtr(value);
+    // An instance whose attributes the interpreter keeps without a
+    // dictionary object (Python 3.11 managed dictionaries) is asked the
+    // ordinary way below: making its dictionary would slow every later
+    // attribute access of that instance.
+    PyObject** dict =
+        PyType_HasFeature(Py_TYPE(value), Py_TPFLAGS_MANAGED_DICT) ? nullptr : _PyObject_GetDictPtr(value);
     if (dict && *dict) {
         PyObject* found = PyDict_GetItemWithError(*dict, thisKey());
         if (found) {

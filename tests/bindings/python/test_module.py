@@ -78,6 +78,20 @@ def test_arrays_of_another_module_are_accepted():
     assert kestrane_second.byteAt(grey, 3) == 255
 
 
+def test_the_other_module_first():
+    # The second module publishes the registry; lib_Kestrane joins its ring.
+    script = ("import kestrane_second, kestrane, lib_Kestrane as L\n"
+              "other = kestrane_second.newFrame()\n"
+              "assert type(other) is kestrane.Kestrane, type(other)\n"
+              "assert L.Kestrane_getWidth(other) == 0\n"
+              "mine = kestrane.Kestrane()\n"
+              "assert kestrane_second.frameAddress(mine) == int(mine.this)\n"
+              "kestrane_second.deleteFrame(other)\n"
+              "print('shared')\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.stdout == "shared\n", done.stderr
+
+
 def test_importing_in_a_fresh_interpreter_prints_nothing_and_leaves_nothing():
     script = ("import kestrane, sys\n"
               "f = kestrane.Kestrane()\n"
