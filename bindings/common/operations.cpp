@@ -381,12 +381,12 @@ using JpegAll = void (K::*)(std::string, int, int, bool);
 
 constexpr Form kForms[] = {
     // atPos: the binding's own array accessor.
-    function("atPos__SWIG_0", atInt, R::Int, &elementAt<int, int>).proto("atPos(int,int *)").f,
-    function("atPos__SWIG_1", atUInt, R::Int, &elementAt<unsigned, int>).proto("atPos(int,unsigned int *)").f,
-    function("atPos__SWIG_2", atUShort, R::Int, &elementAt<unsigned short, int>)
+    function("atPos__SWIG_0", atInt, R::Int, &elementAt<int, int>).flags(kIndexesArray).proto("atPos(int,int *)").f,
+    function("atPos__SWIG_1", atUInt, R::Int, &elementAt<unsigned, int>).flags(kIndexesArray).proto("atPos(int,unsigned int *)").f,
+    function("atPos__SWIG_2", atUShort, R::Int, &elementAt<unsigned short, int>).flags(kIndexesArray)
         .proto("atPos(int,unsigned short *)")
         .f,
-    function("atPos__SWIG_3", atFloat, R::Float, &elementAt<float, float>).proto("atPos(int,float *)").f,
+    function("atPos__SWIG_3", atFloat, R::Float, &elementAt<float, float>).flags(kIndexesArray).proto("atPos(int,float *)").f,
 
     // KT::Kestrane
     function("new_Kestrane__SWIG_0", R::Kestrane, construct<K>).owns(Ownership::NewObject).proto("KT::Kestrane()").f,
@@ -972,6 +972,20 @@ bool isReferenceOrValue(ArgType type) {
     case ArgType::FloatRef:
     case ArgType::FloatArray3: return true;
     default: return false;
+    }
+}
+
+const char* javaClassName(ArgType type) {
+    switch (type) {
+    case ArgType::Kestrane: return "Kestrane";
+    case ArgType::KestraneException: return "KestraneException";
+    case ArgType::PeakList:
+    case ArgType::PeakListConstRef: return "PeakList";
+    case ArgType::Profile: return "Profile";
+    case ArgType::Peak:
+    case ArgType::PeakValue: return "Peak";
+    case ArgType::ProfPeak: return "ProfPeak";
+    default: return nullptr;
     }
 }
 

@@ -74,6 +74,11 @@ bool isClassPointer(ArgType type);
 // by the Part's own words of each language: references, values and 'float [3]'.
 bool isReferenceOrValue(ArgType type);
 
+// The Java class whose object reference follows the handle of a class
+// parameter ("Kestrane", "PeakList", ... also for 'KT::PeakList const &' and
+// 'Peak'); null for plain handles and plain values.
+const char* javaClassName(ArgType type);
+
 // What happens with a null handle (Tcl "NULL", Python None, Java 0).
 enum class NullRule : std::uint8_t {
     Refuse,   // the binding refuses it (ValueError / NullPointerException)
@@ -168,6 +173,7 @@ struct Param {
 enum FormFlags : unsigned {
     kReplacesStorage = 1u << 0,  // may free or replace storage of args[0]
     kUsesFiles = 1u << 1,        // opens or writes files (refused in a safe Tcl interpreter)
+    kIndexesArray = 1u << 2,     // atPos: a position outside the array is an IndexError
 };
 
 struct Form {

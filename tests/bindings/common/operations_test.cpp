@@ -251,6 +251,30 @@ TEST(OperationTable, TypeSpellingsAndRecords) {
     EXPECT_FALSE(KB::isReferenceOrValue(ArgType::Kestrane));
 }
 
+// The forms that open or write files (a safe Tcl interpreter refuses them).
+TEST(OperationTable, FormsThatUseFiles) {
+    const std::vector<std::string> expected = {
+        "new_Kestrane__SWIG_1",      "Kestrane_constructor__SWIG_1",   "Kestrane_getImage__SWIG_1",
+        "Kestrane_load",             "Kestrane_loadHeader",            "Kestrane_loadCompressed__SWIG_0",
+        "Kestrane_loadCompressed__SWIG_1", "Kestrane_loadCompressedImage", "Kestrane_jpeg__SWIG_0",
+        "Kestrane_jpeg__SWIG_1",     "Kestrane_jpeg__SWIG_2",          "Kestrane_jpeg__SWIG_3",
+        "guessFormat",               "writeJpegImage"};
+    std::vector<std::string> found;
+    for (int i = 0; i < KB::formCount(); ++i)
+        if (KB::formTable()[i].flags & KB::kUsesFiles) found.push_back(KB::formTable()[i].javaName);
+    EXPECT_EQ(found, expected);
+}
+
+// The Java natives take a class handle as the handle and the object that holds it.
+TEST(OperationTable, JavaClassesOfHandleParameters) {
+    EXPECT_STREQ(KB::javaClassName(ArgType::Kestrane), "Kestrane");
+    EXPECT_STREQ(KB::javaClassName(ArgType::PeakListConstRef), "PeakList");
+    EXPECT_STREQ(KB::javaClassName(ArgType::PeakValue), "Peak");
+    EXPECT_EQ(KB::javaClassName(ArgType::String), nullptr);
+    EXPECT_EQ(KB::javaClassName(ArgType::FloatRef), nullptr);
+    EXPECT_EQ(KB::javaClassName(ArgType::Int), nullptr);
+}
+
 // Where a null handle goes: refused by the binding, passed to the library
 // (which answers with its own message), or the call does nothing.
 TEST(OperationTable, NullRules) {
