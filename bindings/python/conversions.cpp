@@ -7,9 +7,12 @@
 namespace KP {
 
 using KB::ArgType;
+using KB::kOverflowError;
+using KB::kTypeError;
+using KB::kValueError;
 
 PyObject* errorClassFor(int kind) {
-    switch (kind == kGeneric ? kTypeError : kind) {
+    switch (kind == KB::kUnknownError ? KB::kTypeError : kind) {
     case -12: return PyExc_MemoryError;
     case -11: return PyExc_AttributeError;
     case -10: return PyExc_SystemError;
@@ -126,7 +129,7 @@ int toCharPointer(PyObject* v, KB::TypeRecord* record, Converted* out) {
     if (!toPointer(v, record, 0, &match)) return kTypeError;
     out->value.text = static_cast<const char*>(match.address);
     out->foreign = match.foreign;
-    out->serial = match.serial;
+
     return kOk;
 }
 
@@ -135,7 +138,6 @@ int toCharPointer(PyObject* v, KB::TypeRecord* record, Converted* out) {
 int convertArgument(PyObject* value, ArgType type, KB::TypeRecord* record, bool disown, Converted* out) {
     out->keep = nullptr;
     out->foreign = false;
-    out->serial = 0;
     switch (type) {
     case ArgType::Int: return toInt(value, &out->value.i);
     case ArgType::UnsignedInt: return toUnsigned(value, &out->value.u);
@@ -150,7 +152,7 @@ int convertArgument(PyObject* value, ArgType type, KB::TypeRecord* record, bool 
     if (!toPointer(value, record, disown ? kDisown : 0, &match)) return kTypeError;
     out->value.pointer = match.address;
     out->foreign = match.foreign;
-    out->serial = match.serial;
+
     return kOk;
 }
 
@@ -179,7 +181,5 @@ PyObject* textFromLibrary(const char* text) {
     if (!text) Py_RETURN_NONE;
     return PyUnicode_DecodeFSDefault(text);
 }
-
-KB::TypeRecord* typeRecordAt(int index) { return KB::typeAt(index); }
 
 }  // namespace KP

@@ -3,19 +3,14 @@
 #ifndef KESTRANE_BINDINGS_PYTHON_CONVERSIONS_H
 #define KESTRANE_BINDINGS_PYTHON_CONVERSIONS_H
 
+#include "bindings/common/errors.h"
 #include "bindings/common/operations.h"
 #include "bindings/python/pointer_object.h"
 
 namespace KP {
 
-// Error kinds of a failed conversion, as the shared table names them.
-enum Kind : int {
-    kOk = 0,
-    kGeneric = -1,
-    kTypeError = -5,
-    kOverflowError = -7,
-    kValueError = -9,
-};
+// A conversion that succeeded (the failures are the kinds of errors.h).
+constexpr int kOk = 0;
 
 // The Python exception class of an error kind (the generic kind is a TypeError).
 PyObject* errorClassFor(int kind);
@@ -26,7 +21,6 @@ struct Converted {
     KB::Value value;
     PyObject* keep;
     bool foreign;  // for handles: made by another module of this kind
-    std::uint64_t serial;
 };
 
 // Converts value to the parameter type (record: its type record, for
@@ -40,8 +34,6 @@ bool argumentFits(PyObject* value, KB::ArgType type, KB::TypeRecord* record);
 // file-system decoding keeps them (os.fsdecode).  None for null.
 PyObject* textFromLibrary(const char* text);
 
-// The type record of a type index of the shared table.
-KB::TypeRecord* typeRecordAt(int index);
 
 }  // namespace KP
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bindings/python/conversions.h"
-#include "bindings/python/lifetimes.h"
+#include "bindings/common/registry.h"
 #include "frame/exception.h"
 
 namespace KP {
@@ -25,8 +25,6 @@ using KB::Ownership;
 using KB::ResultType;
 
 PyObject* gLibraryError = nullptr;
-// The array accessor, whose position out of range is an IndexError.
-const Operation* gAtPos = nullptr;
 
 // The registration entries stand in the table right after the last
 // operation of their class.
@@ -58,7 +56,7 @@ struct ParamPlan {
 struct FormPlan {
     ParamPlan params[kMaxParams];
     KB::TypeRecord* resultRecord;
-    bool noteAfter;  // the registry hears of the call (objects made, destroyed or replaced)
+    bool checksArrays;  // a parameter with an element count
 };
 std::vector<FormPlan>& plans() {
     static auto* all = new std::vector<FormPlan>();
@@ -76,12 +74,12 @@ void makePlans() {
         for (int i = 0; i < form.paramCount && i < kMaxParams; ++i) {
             const ArgType type = form.params[i].type;
             const int index = KB::typeIndex(type);
-            plan.params[i] = ParamPlan{type, KB::isHandle(type), index, index >= 0 ? typeRecordAt(index) : nullptr};
+            plan.params[i] = ParamPlan{type, KB::isHandle(type), index, index >= 0 ? KB::moduleType(index) : nullptr};
         }
         const int result = KB::typeIndex(form.result);
-        plan.resultRecord = result >= 0 ? typeRecordAt(result) : nullptr;
-        plan.noteAfter = form.ownership == Ownership::Destroys || (form.flags & KB::kReplacesStorage) ||
-                         KB::isPointerResult(form.result);
+        plan.resultRecord = result >= 0 ? KB::moduleType(result) : nullptr;
+        plan.checksArrays = false;
+        for (int i = 0; i < form.paramCount; ++i) plan.checksArrays |= form.params[i].elements != nullptr;
     }
 }
 
@@ -90,26 +88,21 @@ const Operation* operationOfSelf(PyObject* self) {
 }
 
 PyObject* argumentError(int kind, const Operation& op, int index, ArgType type) {
-    PyErr_Format(errorClassFor(kind), "in method '%s', argument %d of type '%s'", op.name, index + 1,
-                 KB::typeSpelling(type));
+    PyErr_SetString(errorClassFor(kind), KB::argumentMessage(op.name, index + 1, type).c_str());
     return nullptr;
 }
 
 PyObject* nullError(const Operation& op, int index, ArgType type) {
-    if (type == ArgType::FloatArray3)
-        PyErr_SetString(PyExc_ValueError, "invalid null reference in variable 'p' of type 'float [3]'");
-    else
-        PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument %d of type '%s'",
-                     op.name, index + 1, KB::typeSpelling(type));
+    PyErr_SetString(PyExc_ValueError, KB::nullReferenceMessage(op.name, index + 1, type).c_str());
     return nullptr;
 }
 
-PyObject* standingError(const Operation& op, int index, ArgType type, Standing standing) {
-    PyErr_Format(PyExc_ValueError, "in method '%s', argument %d of type '%s': %s", op.name, index + 1,
-                 KB::typeSpelling(type),
-                 standing == Standing::Deleted ? "the object was deleted"
-                                               : "the array is no longer valid (its owner replaced it)");
-    return nullptr;
+// What the registry finds wrong with an argument (deleted, stale, too short,
+// out of range, not an object of its own); false when nothing.
+bool raiseProblem(const Operation& op, const Form& form, const KB::Problem& problem, const KB::Value* args) {
+    if (problem.kind == KB::Problem::None) return false;
+    PyErr_SetString(errorClassFor(KB::problemKind(problem)), KB::problemMessage(op, form, problem, args).c_str());
+    return true;
 }
 
 PyObject* wrongCount(const char* name, int expected, Py_ssize_t given) {
@@ -129,11 +122,12 @@ void raiseText(PyObject* type, const char* text) {
     Py_DECREF(message);
 }
 
-// The library's failures as Python exceptions: none leaves the module as
-// a C++ exception.
+// The call through the registry, which keeps track of what the form hands
+// out, destroys or replaces.  The library's failures become Python
+// exceptions: none leaves the module as a C++ exception.
 void callLibrary(const Form& form, const KB::Value* args, KB::Value& result) {
     try {
-        form.call(args, result);
+        KB::registry().run(form, args, result);
     } catch (KT::KestraneException& e) {
         raiseText(gLibraryError, e.getMessage().c_str());
     } catch (const char* text) {
@@ -147,7 +141,7 @@ void callLibrary(const Form& form, const KB::Value* args, KB::Value& result) {
     }
 }
 
-PyObject* resultOf(const Form& form, const FormPlan& plan, KB::Value& result, std::uint64_t serial) {
+PyObject* resultOf(const Form& form, const FormPlan& plan, KB::Value& result) {
     switch (form.result) {
     case ResultType::Void: Py_RETURN_NONE;
     case ResultType::Int: return PyLong_FromLong(result.i);
@@ -168,7 +162,7 @@ PyObject* resultOf(const Form& form, const FormPlan& plan, KB::Value& result, st
     // The new_ functions give the bare pointer object for the proxy's
     // constructor to keep under "this".
     const bool plain = form.ownership == Ownership::NewObject;
-    return newPointerResult(result.pointer, plan.resultRecord, owned ? 1 : 0, plain, serial);
+    return newPointerResult(result.pointer, plan.resultRecord, owned ? 1 : 0, plain);
 }
 
 struct HeldArguments {
@@ -183,7 +177,6 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
     const FormPlan& plan = planOf(form);
     HeldArguments held;
     KB::Value values[kMaxParams];
-    bool skipCall = false;
     const bool destroys = form.ownership == Ownership::Destroys;
     for (int i = 0; i < form.paramCount; ++i) {
         const KB::Param& param = form.params[i];
@@ -194,56 +187,17 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
         if (status != kOk) return argumentError(status, op, i, param.type);
         values[i] = c.value;
         if (!p.handle) continue;
-        if (!c.value.pointer) {
-            if (param.null == KB::NullRule::NoOp) {
-                skipCall = true;
-            } else if (param.null == KB::NullRule::Refuse || KB::isReferenceOrValue(param.type)) {
-                return nullError(op, i, param.type);
-            }
-            continue;
-        }
+        // A null reference or value is refused whatever the parameter's rule.
+        if (!c.value.pointer && KB::isReferenceOrValue(param.type)) return nullError(op, i, param.type);
+        // Another module's objects are taken as they are.
         if (c.foreign) continue;
-        const Standing standing = standingOf(c.value.pointer, p.typeIndex, c.serial);
-        if (standing == Standing::Deleted || standing == Standing::Stale)
-            return standingError(op, i, param.type, standing);
-        if (destroys && isStorage(c.value.pointer, p.typeIndex)) {
-            PyErr_Format(PyExc_ValueError,
-                         "in method '%s', argument %d of type '%s': the object belongs to another object",
-                         op.name, i + 1, KB::typeSpelling(param.type));
-            return nullptr;
-        }
+        if (raiseProblem(op, form, KB::registry().checkHandle(form, i, values[i]), values)) return nullptr;
     }
-    if (skipCall) Py_RETURN_NONE;
-    if (&op == gAtPos && values[0].i < 0) {
-        PyErr_Format(PyExc_IndexError, "in method 'atPos': negative index %d", values[0].i);
-        return nullptr;
-    }
-    // Arrays must hold what the operation reads or writes through them.
-    for (int i = 0; i < form.paramCount; ++i) {
-        const KB::Param& param = form.params[i];
-        std::uint64_t length;
-        if (!param.elements || !values[i].pointer || held.converted[i].foreign ||
-            !knownLength(values[i].pointer, plan.params[i].typeIndex, &length))
-            continue;
-        const std::uint64_t needed = param.elements(values);
-        if (needed <= length) continue;
-        if (&op == gAtPos) {
-            PyErr_Format(PyExc_IndexError, "in method 'atPos': index %d out of range for an array of %llu elements",
-                         values[0].i, static_cast<unsigned long long>(length));
-            return nullptr;
-        }
-        PyErr_Format(PyExc_ValueError,
-                     "in method '%s', argument %d of type '%s': the array holds %llu elements, the operation needs %llu",
-                     op.name, i + 1, KB::typeSpelling(param.type), static_cast<unsigned long long>(length),
-                     static_cast<unsigned long long>(needed));
-        return nullptr;
-    }
+    if (plan.checksArrays && raiseProblem(op, form, KB::registry().checkArrays(form, values), values)) return nullptr;
     KB::Value result{};
     callLibrary(form, values, result);
-    const bool completed = !PyErr_Occurred();
-    const std::uint64_t serial = plan.noteAfter ? noteCall(form, values, result, completed) : 0;
-    if (!completed) return nullptr;
-    return resultOf(form, plan, result, serial);
+    if (PyErr_Occurred()) return nullptr;
+    return resultOf(form, plan, result);
 }
 
 PyObject* noMatchingForm(const Operation& op) {
@@ -283,7 +237,7 @@ PyObject* callOperation(PyObject* self, PyObject* args) {
 PyObject* callRegistration(PyObject* self, PyObject* args) {
     const Registration* entry = static_cast<const Registration*>(PyCapsule_GetPointer(self, nullptr));
     if (!entry) return nullptr;
-    return registerProxyClass(typeRecordAt(KB::typeIndex(entry->type)), args);
+    return registerProxyClass(KB::moduleType(KB::typeIndex(entry->type)), args);
 }
 
 // The definitions must outlive the functions made from them.
@@ -309,7 +263,6 @@ int addModuleFunctions(PyObject* module) {
     std::vector<PyMethodDef>& defs = definitions();
     const Operation* ops = KB::operationTable();
     const int opCount = KB::operationCount();
-    gAtPos = KB::findOperation("atPos");
     makePlans();
     if (defs.empty()) {
         defs.reserve(static_cast<std::size_t>(moduleFunctionCount()));

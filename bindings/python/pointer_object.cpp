@@ -1,5 +1,8 @@
 #include "bindings/python/pointer_object.h"
 
+#include "bindings/common/handles.h"
+#include "bindings/common/registry.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -131,6 +134,16 @@ Py_hash_t pointerHash(PyObject* self) {
 
 PyObject* pointerInt(PyObject* self) { return PyLong_FromVoidPtr(asPointer(self)->pointer); }
 
+// An owned object that was deleted through another pointer object for the
+// same address (one kept from before, made for an earlier object there):
+// nothing is left to delete.
+bool alreadyDeleted(const PySwigObject* p) {
+    for (int i = 0; i < KB::kTypeCount; ++i)
+        if (KB::moduleType(i) == p->typeRecord)
+            return KB::registry().lookup(p->pointer, i).lifetime == KB::Lifetime::Deleted;
+    return false;
+}
+
 // The death of an owned pointer object deletes its library object through
 // the class's __swig_destroy__, called with a temporary non-owning pointer
 // object for the same address (never with the dying object itself, which
@@ -145,10 +158,11 @@ void destroyOwned(PySwigObject* p) {
                           prettyTypeName(type));
         return;
     }
+    if (alreadyDeleted(p)) return;
     PyObject *errType, *errValue, *errTrace;
     PyErr_Fetch(&errType, &errValue, &errTrace);
     Py_INCREF(callable);
-    PyObject* temporary = newPointerObject(p->pointer, type, 0, p->serial);
+    PyObject* temporary = newPointerObject(p->pointer, type, 0);
     PyObject* result = temporary ? PyObject_CallOneArg(callable, temporary) : nullptr;
     if (!result) PyErr_WriteUnraisable(callable);
     Py_XDECREF(result);
@@ -330,7 +344,7 @@ bool isPointerObject(PyObject* value) {
     return type == &gPointerType || std::strcmp(type->tp_name, "PySwigObject") == 0;
 }
 
-PyObject* newPointerObject(void* address, TypeRecord* type, int owned, std::uint64_t serial) {
+PyObject* newPointerObject(void* address, TypeRecord* type, int owned) {
     PyTypeObject* pointerType = pointerObjectType();
     if (!pointerType) return nullptr;
     PySwigObject* p = PyObject_New(PySwigObject, pointerType);
@@ -339,7 +353,6 @@ PyObject* newPointerObject(void* address, TypeRecord* type, int owned, std::uint
     p->typeRecord = type;
     p->owned = owned;
     p->nextObject = nullptr;
-    p->serial = serial;
     return reinterpret_cast<PyObject*>(p);
 }
 
@@ -378,7 +391,6 @@ bool toPointer(PyObject* value, TypeRecord* expected, int flags, PointerMatch* m
     match->address = nullptr;
     match->owned = -1;
     match->foreign = false;
-    match->serial = 0;
     if (!value) return false;
     if (value == Py_None) return true;
     PySwigObject* p = findPointerObject(value);
@@ -387,10 +399,10 @@ bool toPointer(PyObject* value, TypeRecord* expected, int flags, PointerMatch* m
         KB::CastRecord* cast = nullptr;
         if (link->typeRecord == expected ||
             (link->typeRecord && (cast = KB::typeCheck(link->typeRecord->mangledName, expected)))) {
-            match->address = cast && cast->converter ? cast->converter(link->pointer) : link->pointer;
+            int newMemory = 0;
+            match->address = cast && cast->converter ? cast->converter(link->pointer, &newMemory) : link->pointer;
             match->owned = link->owned;
             match->foreign = Py_TYPE(link) != &gPointerType;
-            match->serial = link->serial;
             if (flags & kDisown) link->owned = 0;
             matched = true;
         }
@@ -411,9 +423,9 @@ PyObject* newProxyInstance(const ProxyClassRecord* record, PyObject* pointerObje
     return instance;
 }
 
-PyObject* newPointerResult(void* address, TypeRecord* type, int own, bool plain, std::uint64_t serial) {
+PyObject* newPointerResult(void* address, TypeRecord* type, int own, bool plain) {
     if (!address) Py_RETURN_NONE;
-    PyObject* pointer = newPointerObject(address, type, own, serial);
+    PyObject* pointer = newPointerObject(address, type, own);
     if (!pointer || plain) return pointer;
     const ProxyClassRecord* record = static_cast<const ProxyClassRecord*>(type->classData);
     if (!record) return pointer;

@@ -15,9 +15,8 @@
 #include <Python.h>
 
 #include <cstddef>
-#include <cstdint>
 
-#include "bindings/python/type_runtime.h"
+#include "bindings/common/type_table.h"
 
 namespace KP {
 
@@ -29,9 +28,6 @@ struct PySwigObject {
     TypeRecord* typeRecord;
     int owned;
     PyObject* nextObject;  // a further pointer object (append), or null
-    // Which handing-out of the address this object stands for (0: none
-    // recorded); a later object at the same address has another serial.
-    std::uint64_t serial;
 };
 
 struct PySwigPacked {
@@ -62,7 +58,7 @@ const char* prettyTypeName(const TypeRecord* type);
 bool isPointerObject(PyObject* value);
 
 // A new pointer object (new reference), nextObject empty.
-PyObject* newPointerObject(void* address, TypeRecord* type, int owned, std::uint64_t serial = 0);
+PyObject* newPointerObject(void* address, TypeRecord* type, int owned);
 // A new packed-data object holding a copy of the bytes, or null.
 PyObject* newPackedObject(const void* data, std::size_t size, TypeRecord* type);
 
@@ -79,7 +75,6 @@ struct PointerMatch {
     // Made by another module of this kind: what this module knows of its
     // own objects says nothing about it.
     bool foreign = false;
-    std::uint64_t serial = 0;  // the matched object's serial
 };
 // The address of the expected type that value stands for: None gives the
 // null address.  False when no pointer object of the chain has the type.
@@ -89,7 +84,7 @@ bool toPointer(PyObject* value, TypeRecord* expected, int flags, PointerMatch* m
 // The Python result for an address: None for null; else a pointer object
 // (owned as given) which, unless plain, becomes an instance of the proxy
 // class registered for the type.
-PyObject* newPointerResult(void* address, TypeRecord* type, int own, bool plain, std::uint64_t serial = 0);
+PyObject* newPointerResult(void* address, TypeRecord* type, int own, bool plain);
 // An instance of the registered class holding the pointer object under
 // "this", made without running the class's constructor; null on failure.
 PyObject* newProxyInstance(const ProxyClassRecord* record, PyObject* pointerObject);

@@ -42,7 +42,8 @@ int publishTypeTable(KB::ModuleRecord* record) {
 }  // namespace
 
 int initializeTypeTable() {
-    KB::ModuleRecord* self = KB::moduleRecord();
+    KB::prepareLocalModule();
+    KB::ModuleRecord* self = &KB::localModule();
     if (!gRegistryHead) {
         void* found = PyCapsule_Import(kCapsuleName, 0);
         if (found)
@@ -53,10 +54,11 @@ int initializeTypeTable() {
     if (!gRegistryHead) {
         if (publishTypeTable(self) < 0) return -1;
         gRegistryHead = self;
-        KB::linkModule(nullptr);
-    } else {
-        KB::linkModule(gRegistryHead);
+    } else if (!KB::insertIntoRing(gRegistryHead)) {
+        return 0;  // already in the ring: the table is initialised
     }
+    KB::resolveTypes();
+    KB::propagateClassLinks();
     return 0;
 }
 

@@ -26,7 +26,7 @@ void* newBuffer(std::size_t bytes) {
 
 PyObject* frameAddress(PyObject*, PyObject* value) {
     KP::PointerMatch match;
-    if (!KP::toPointer(value, KB::typeAt(kFrame), 0, &match)) {
+    if (!KP::toPointer(value, KB::moduleType(kFrame), 0, &match)) {
         PyErr_SetString(PyExc_TypeError, "not a KT::Kestrane *");
         return nullptr;
     }
@@ -35,12 +35,12 @@ PyObject* frameAddress(PyObject*, PyObject* value) {
 
 // A frame of its own (not owned: deleteFrame frees it).
 PyObject* newFrame(PyObject*, PyObject*) {
-    return KP::newPointerResult(new KT::Kestrane(), KB::typeAt(kFrame), 0, false);
+    return KP::newPointerResult(new KT::Kestrane(), KB::moduleType(kFrame), 0, false);
 }
 
 PyObject* deleteFrame(PyObject*, PyObject* value) {
     KP::PointerMatch match;
-    if (!KP::toPointer(value, KB::typeAt(kFrame), KP::kDisown, &match)) {
+    if (!KP::toPointer(value, KB::moduleType(kFrame), KP::kDisown, &match)) {
         PyErr_SetString(PyExc_TypeError, "not a KT::Kestrane *");
         return nullptr;
     }
@@ -55,7 +55,7 @@ PyObject* newBytes(PyObject*, PyObject* count) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_ValueError, "bad size");
         return nullptr;
     }
-    return KP::newPointerObject(newBuffer(static_cast<std::size_t>(n)), KB::typeAt(kUnsignedChar), 0);
+    return KP::newPointerObject(newBuffer(static_cast<std::size_t>(n)), KB::moduleType(kUnsignedChar), 0);
 }
 
 // newShorts([values]): an `unsigned short *` array holding the values.
@@ -68,7 +68,7 @@ PyObject* newShorts(PyObject*, PyObject* list) {
         data[i] = static_cast<unsigned short>(PyLong_AsUnsignedLongMask(PySequence_Fast_GET_ITEM(seq, i)));
     Py_DECREF(seq);
     if (PyErr_Occurred()) return nullptr;
-    return KP::newPointerObject(data, KB::typeAt(kUnsignedShort), 0);
+    return KP::newPointerObject(data, KB::moduleType(kUnsignedShort), 0);
 }
 
 // byteAt(array, i): byte i of an `unsigned char *` array of this module.
@@ -77,7 +77,7 @@ PyObject* byteAt(PyObject*, PyObject* args) {
     Py_ssize_t i;
     if (!PyArg_ParseTuple(args, "On:byteAt", &array, &i)) return nullptr;
     KP::PointerMatch match;
-    if (!KP::toPointer(array, KB::typeAt(kUnsignedChar), 0, &match) || !match.address) {
+    if (!KP::toPointer(array, KB::moduleType(kUnsignedChar), 0, &match) || !match.address) {
         PyErr_SetString(PyExc_TypeError, "not an unsigned char *");
         return nullptr;
     }

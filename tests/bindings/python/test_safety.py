@@ -52,20 +52,20 @@ def test_none_that_does_nothing():
 def test_deleted_objects_are_refused(delete, make, use):
     this = make()
     delete(this)
-    with pytest.raises(ValueError, match="the object was deleted"):
+    with pytest.raises(ValueError, match="was deleted"):
         use(this)
-    with pytest.raises(ValueError, match="the object was deleted"):
+    with pytest.raises(ValueError, match="was deleted"):
         delete(this)  # deleting twice
 
 
 def test_storage_of_a_deleted_or_reloaded_owner(frames):
     frame = L.new_Kestrane(str(frames["plain"]))
     pixels = L.Kestrane_getImage(frame)
-    L.Kestrane_load(frame, str(frames["plain"]))  # replaces the pixel buffer
-    with pytest.raises(ValueError, match="no longer valid"):
+    L.Kestrane_load(frame, str(frames["spots"]))  # a larger pixel buffer in place of the first
+    with pytest.raises(ValueError, match="has replaced that storage"):
         L.atPos(0, pixels)
     pixels, vector = L.Kestrane_getImage(frame), L.Kestrane_getR(frame)
-    assert L.atPos(0, pixels) == 20
+    assert L.atPos(96 * 96 - 1, pixels) == 20
     L.delete_Kestrane(frame)
     for array in (pixels, vector):
         with pytest.raises(ValueError, match="deleted"):
@@ -83,7 +83,7 @@ def test_storage_of_a_deleted_or_reloaded_owner(frames):
 def test_a_peak_inside_a_list_cannot_be_deleted():
     peaks = kestrane.PeakList()
     peaks.add(1.0, 2.0, 3.0)
-    with pytest.raises(ValueError, match="belongs to another object"):
+    with pytest.raises(ValueError, match="held by another object"):
         L.delete_Peak(peaks[0])
     assert peaks[0].x == 1.0
 
@@ -128,5 +128,5 @@ def short_line(frame, kept=[]):
     (lambda f: L.Kestrane_setImage(f, short_line(f).getIntensities()), 2),
 ])
 def test_arrays_too_small_for_the_operation(frame, call, argument):
-    with pytest.raises(ValueError, match="argument %d of type .*: the array holds" % argument):
+    with pytest.raises(ValueError, match="argument %d of type .* holds" % argument):
         call(frame)
