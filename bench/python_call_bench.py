@@ -15,28 +15,35 @@ import kestrane_noop
 import lib_Kestrane
 
 CALLS = 10 ** 6
-ROUNDS = 5
-
-
-def per_call(statement, **names):
-    timer = timeit.Timer(statement, globals=names)
-    return min(timer.repeat(repeat=ROUNDS, number=CALLS)) / CALLS
+ROUNDS = 7
 
 
 def main():
     frame = kestrane.Kestrane()
     pointer = frame.this
-    floor = per_call("noop(f)", noop=kestrane_noop.noop, f=frame)
+    width = lib_Kestrane.Kestrane_getWidth
     cases = [
-        ("lib_Kestrane.Kestrane_getWidth(pointer object)", per_call("g(f)", g=lib_Kestrane.Kestrane_getWidth, f=pointer), 2.0),
-        ("lib_Kestrane.Kestrane_getWidth(proxy instance)", per_call("g(f)", g=lib_Kestrane.Kestrane_getWidth, f=frame), 2.0),
-        ("frame.getWidth() through the proxy", per_call("f.getWidth()", f=frame), 4.0),
+        ("floor: kestrane_noop.noop(frame)", "g(f)", kestrane_noop.noop, frame, None),
+        ("lib_Kestrane.Kestrane_getWidth(pointer object)", "g(f)", width, pointer, 2.0),
+        ("lib_Kestrane.Kestrane_getWidth(proxy instance)", "g(f)", width, frame, 2.0),
+        ("frame.getWidth() through the proxy", "f.getWidth()", None, frame, 4.0),
     ]
-    print("Python %s, %d calls each, best of %d rounds" % (sys.version.split()[0], CALLS, ROUNDS))
-    print("%-50s %8.1f ns/call" % ("floor: kestrane_noop.noop(frame)", floor * 1e9))
-    for name, seconds, target in cases:
-        ratio = seconds / floor
-        print("%-50s %8.1f ns/call  %5.2fx the floor (target %.0fx)" % (name, seconds * 1e9, ratio, target))
+    timers = [timeit.Timer(statement, globals={"g": function, "f": argument})
+              for _, statement, function, argument, _ in cases]
+    # Rounds of all cases one after the other, the best of each: a busy
+    # machine slows single rounds, not a whole case.
+    best = [float("inf")] * len(cases)
+    for _ in range(ROUNDS):
+        for i, timer in enumerate(timers):
+            best[i] = min(best[i], timer.timeit(CALLS) / CALLS)
+    floor = best[0]
+    print("Python %s, %d calls per round, best of %d rounds" % (sys.version.split()[0], CALLS, ROUNDS))
+    for (name, _, _, _, target), seconds in zip(cases, best):
+        if target is None:
+            print("%-50s %8.1f ns/call" % (name, seconds * 1e9))
+        else:
+            print("%-50s %8.1f ns/call  %5.2fx the floor (target %.0fx)" % (
+                name, seconds * 1e9, seconds / floor, target))
 
 
 if __name__ == "__main__":

@@ -57,6 +57,7 @@ struct FormPlan {
     ParamPlan params[kMaxParams];
     KB::TypeRecord* resultRecord;
     bool checksArrays;  // a parameter with an element count
+    bool changesRegistry;  // makes, destroys or replaces what the registry records
 };
 std::vector<FormPlan>& plans() {
     static auto* all = new std::vector<FormPlan>();
@@ -78,6 +79,8 @@ void makePlans() {
         }
         const int result = KB::typeIndex(form.result);
         plan.resultRecord = result >= 0 ? KB::moduleType(result) : nullptr;
+        plan.changesRegistry = form.ownership != Ownership::None || (form.flags & KB::kReplacesStorage) ||
+                               KB::isPointerResult(form.result);
         plan.checksArrays = false;
         for (int i = 0; i < form.paramCount; ++i) plan.checksArrays |= form.params[i].elements != nullptr;
     }
@@ -95,6 +98,31 @@ PyObject* argumentError(int kind, const Operation& op, int index, ArgType type) 
 PyObject* nullError(const Operation& op, int index, ArgType type) {
     PyErr_SetString(PyExc_ValueError, KB::nullReferenceMessage(op.name, index + 1, type).c_str());
     return nullptr;
+}
+
+// The object whose handle was checked last and found a live object of its
+// own.  Only calls that change what the registry records can change that
+// (they bump the epoch), so a loop of calls on one object asks the
+// registry once.
+struct LastLiveObject {
+    const void* address = nullptr;
+    int type = -1;
+    std::uint64_t epoch = 0;
+};
+LastLiveObject gLastLive;
+std::uint64_t gRegistryEpoch = 1;
+
+KB::Problem checkHandle(const Form& form, int index, const KB::Value* values, int type) {
+    const void* address = values[index].pointer;
+    if (address && gLastLive.address == address && gLastLive.type == type && gLastLive.epoch == gRegistryEpoch)
+        return KB::Problem{KB::Problem::None, index, 0, 0};
+    const KB::Problem problem = KB::registry().checkHandle(form, index, values[index]);
+    if (problem.kind == KB::Problem::None && address) {
+        const KB::Lookup found = KB::registry().lookup(address, type);
+        if (found.lifetime == KB::Lifetime::Live && found.ownObject && !found.inStorage)
+            gLastLive = LastLiveObject{address, type, gRegistryEpoch};
+    }
+    return problem;
 }
 
 // What the registry finds wrong with an argument (deleted, stale, too short,
@@ -191,11 +219,12 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
         if (!c.value.pointer && KB::isReferenceOrValue(param.type)) return nullError(op, i, param.type);
         // Another module's objects are taken as they are.
         if (c.foreign) continue;
-        if (raiseProblem(op, form, KB::registry().checkHandle(form, i, values[i]), values)) return nullptr;
+        if (raiseProblem(op, form, checkHandle(form, i, values, p.typeIndex), values)) return nullptr;
     }
     if (plan.checksArrays && raiseProblem(op, form, KB::registry().checkArrays(form, values), values)) return nullptr;
     KB::Value result{};
     callLibrary(form, values, result);
+    if (plan.changesRegistry) ++gRegistryEpoch;
     if (PyErr_Occurred()) return nullptr;
     return resultOf(form, plan, result);
 }
