@@ -208,32 +208,40 @@ _add_methods(KestraneException, "KestraneException_", "getMessage", "")
 _lib.KestraneException_swigregister(KestraneException)
 
 
-class Peak(_Proxy):
+class _Record(_Proxy):
+    """A plain record of the library: its fields are properties."""
+
+    _shown = ()     # the fields the repr shows
+    _number = "%g"  # how it shows them
+
+    def __init__(self):
+        self._adopt(self._new())
+
+    def __repr__(self):
+        if not self._alive():
+            return _Proxy.__repr__(self)
+        return "%s(%s)" % (type(self).__name__, ", ".join(
+            ("%s=" + self._number) % (name, getattr(self, name)) for name in self._shown))
+
+
+def _record_fields(cls, names):
+    prefix = cls.__name__
+    for name in names.split():
+        setattr(cls, name, _field(prefix, name))
+
+
+class Peak(_Record):
     """One spot: x, y (millimetres from the beam centre), theta, phi, kappa,
     p (three floats, read with atPos) and intensity."""
 
     __swig_destroy__ = _lib.delete_Peak
     _delete = _lib.delete_Peak
+    _new = _lib.new_Peak
     _probe = _lib.Peak_x_get
-
-    x = _field("Peak", "x")
-    y = _field("Peak", "y")
-    theta = _field("Peak", "theta")
-    phi = _field("Peak", "phi")
-    kappa = _field("Peak", "kappa")
-    p = _field("Peak", "p")
-    intensity = _field("Peak", "intensity")
-
-    def __init__(self):
-        self._adopt(_lib.new_Peak())
-
-    def __repr__(self):
-        if not self._alive():
-            return _Proxy.__repr__(self)
-        return "Peak(x=%g, y=%g, theta=%g, phi=%g, kappa=%g, intensity=%g)" % (
-            self.x, self.y, self.theta, self.phi, self.kappa, self.intensity)
+    _shown = ("x", "y", "theta", "phi", "kappa", "intensity")
 
 
+_record_fields(Peak, "x y theta phi kappa p intensity")
 _lib.Peak_swigregister(Peak)
 
 
@@ -276,30 +284,19 @@ _add_methods(PeakList, "PeakList_", "destructor length clear getPeaks",
 _lib.PeakList_swigregister(PeakList)
 
 
-class ProfPeak(_Proxy):
+class ProfPeak(_Record):
     """One peak of a line profile: posX, posY, indInt, distFromPrevious and
     intensity."""
 
     __swig_destroy__ = _lib.delete_ProfPeak
     _delete = _lib.delete_ProfPeak
+    _new = _lib.new_ProfPeak
     _probe = _lib.ProfPeak_posX_get
-
-    posX = _field("ProfPeak", "posX")
-    posY = _field("ProfPeak", "posY")
-    indInt = _field("ProfPeak", "indInt")
-    distFromPrevious = _field("ProfPeak", "distFromPrevious")
-    intensity = _field("ProfPeak", "intensity")
-
-    def __init__(self):
-        self._adopt(_lib.new_ProfPeak())
-
-    def __repr__(self):
-        if not self._alive():
-            return _Proxy.__repr__(self)
-        return "ProfPeak(posX=%d, posY=%d, indInt=%d, distFromPrevious=%d, intensity=%d)" % (
-            self.posX, self.posY, self.indInt, self.distFromPrevious, self.intensity)
+    _shown = ("posX", "posY", "indInt", "distFromPrevious", "intensity")
+    _number = "%d"
 
 
+_record_fields(ProfPeak, "posX posY indInt distFromPrevious intensity")
 _lib.ProfPeak_swigregister(ProfPeak)
 
 

@@ -197,19 +197,27 @@ PyNumberMethods pointerNumber = [] {
 
 const char kTypeDoc[] = "Swig object carries a C/C++ instance pointer";
 
-PyTypeObject gPointerType = [] {
+// The two types share flags, attribute lookup and doc string.
+PyTypeObject objectType(const char* name, Py_ssize_t size, destructor dealloc, reprfunc repr, reprfunc str,
+                        richcmpfunc compare) {
     PyTypeObject t = staticType();
-    t.tp_name = "PySwigObject";
-    t.tp_basicsize = sizeof(PySwigObject);
-    t.tp_dealloc = pointerDealloc;
-    t.tp_repr = pointerRepr;
-    t.tp_as_number = &pointerNumber;
-    t.tp_hash = pointerHash;
-    t.tp_str = pointerStr;
+    t.tp_name = name;
+    t.tp_basicsize = size;
+    t.tp_dealloc = dealloc;
+    t.tp_repr = repr;
+    t.tp_str = str;
     t.tp_getattro = PyObject_GenericGetAttr;
     t.tp_flags = Py_TPFLAGS_DEFAULT;
     t.tp_doc = kTypeDoc;
-    t.tp_richcompare = pointerRichCompare;
+    t.tp_richcompare = compare;
+    return t;
+}
+
+PyTypeObject gPointerType = [] {
+    PyTypeObject t = objectType("PySwigObject", sizeof(PySwigObject), pointerDealloc, pointerRepr, pointerStr,
+                                pointerRichCompare);
+    t.tp_as_number = &pointerNumber;
+    t.tp_hash = pointerHash;
     t.tp_methods = pointerMethods;
     return t;
 }();
@@ -256,19 +264,8 @@ void packedDealloc(PyObject* self) {
     Py_TYPE(self)->tp_free(self);
 }
 
-PyTypeObject gPackedType = [] {
-    PyTypeObject t = staticType();
-    t.tp_name = "PySwigPacked";
-    t.tp_basicsize = sizeof(PySwigPacked);
-    t.tp_dealloc = packedDealloc;
-    t.tp_repr = packedRepr;
-    t.tp_str = packedStr;
-    t.tp_getattro = PyObject_GenericGetAttr;
-    t.tp_flags = Py_TPFLAGS_DEFAULT;
-    t.tp_doc = kTypeDoc;
-    t.tp_richcompare = packedRichCompare;
-    return t;
-}();
+PyTypeObject gPackedType =
+    objectType("PySwigPacked", sizeof(PySwigPacked), packedDealloc, packedRepr, packedStr, packedRichCompare);
 
 PyTypeObject* readyType(PyTypeObject* type) {
     if (type->tp_flags & Py_TPFLAGS_READY) return type;
