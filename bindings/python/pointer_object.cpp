@@ -28,6 +28,9 @@ PyTypeObject staticType() {
 // may hold a further object with a "this"); a cycle must not hang the call.
 constexpr int kMaxThisSteps = 32;
 
+// Links of a chain of pointer objects that a conversion walks at most.
+constexpr int kMaxChainLinks = 64;
+
 // Large enough for the handle text of any type of ours.
 constexpr std::size_t kTextBuffer = 1024;
 
@@ -392,7 +395,10 @@ bool toPointer(PyObject* value, TypeRecord* expected, int flags, PointerMatch* m
     if (value == Py_None) return true;
     PySwigObject* p = findPointerObject(value);
     bool matched = false;
-    for (PySwigObject* link = p; link && !matched;) {
+    // A chain may loop back on itself (append of an object to its own
+    // chain): the walk stops after a fixed number of links.
+    int links = 0;
+    for (PySwigObject* link = p; link && !matched && links < kMaxChainLinks; ++links) {
         KB::CastRecord* cast = nullptr;
         if (link->typeRecord == expected ||
             (link->typeRecord && (cast = KB::typeCheck(link->typeRecord->mangledName, expected)))) {

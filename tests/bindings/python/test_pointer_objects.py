@@ -84,6 +84,11 @@ def test_append_and_next(raw_frame):
     # A chain converts for any of its types: the peak is found behind the frame.
     L.Peak_x_set(raw_frame, 4.5)
     assert L.Peak_x_get(other) == 4.5
+    # A chain that loops back fails the conversion instead of hanging.
+    other.append(raw_frame)
+    with pytest.raises(TypeError):
+        L.Profile_getLength(raw_frame)
+    other.append(L.new_Peak())  # breaks the loop again
 
 
 def test_leak_line_for_a_dropped_string(capsys, frames):
