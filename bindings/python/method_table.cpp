@@ -58,6 +58,7 @@ struct FormPlan {
     KB::TypeRecord* resultRecord;
     bool checksArrays;  // a parameter with an element count
     bool changesRegistry;  // makes, destroys or replaces what the registry records
+    bool mayBeSkipped;     // a null for a parameter that makes the call do nothing
 };
 std::vector<FormPlan>& plans() {
     static auto* all = new std::vector<FormPlan>();
@@ -81,6 +82,8 @@ void makePlans() {
         plan.resultRecord = result >= 0 ? KB::moduleType(result) : nullptr;
         plan.changesRegistry = form.ownership != Ownership::None || (form.flags & KB::kReplacesStorage) ||
                                KB::isPointerResult(form.result);
+        plan.mayBeSkipped = false;
+        for (int i = 0; i < form.paramCount; ++i) plan.mayBeSkipped |= form.params[i].null == KB::NullRule::NoOp;
         plan.checksArrays = false;
         for (int i = 0; i < form.paramCount; ++i) plan.checksArrays |= form.params[i].elements != nullptr;
     }
@@ -150,12 +153,16 @@ void raiseText(PyObject* type, const char* text) {
     Py_DECREF(message);
 }
 
-// The call through the registry, which keeps track of what the form hands
-// out, destroys or replaces.  The library's failures become Python
-// exceptions: none leaves the module as a C++ exception.
-void callLibrary(const Form& form, const KB::Value* args, KB::Value& result) {
+// The call, through the registry when it has something to keep track of
+// (what the form hands out, destroys or replaces, or a null that skips the
+// call).  The library's failures become Python exceptions: none leaves the
+// module as a C++ exception.
+void callLibrary(const Form& form, bool throughRegistry, const KB::Value* args, KB::Value& result) {
     try {
-        KB::registry().run(form, args, result);
+        if (throughRegistry)
+            KB::registry().run(form, args, result);
+        else
+            form.call(args, result);
     } catch (KT::KestraneException& e) {
         raiseText(gLibraryError, e.getMessage().c_str());
     } catch (const char* text) {
@@ -223,7 +230,7 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
     }
     if (plan.checksArrays && raiseProblem(op, form, KB::registry().checkArrays(form, values), values)) return nullptr;
     KB::Value result{};
-    callLibrary(form, values, result);
+    callLibrary(form, plan.changesRegistry || plan.mayBeSkipped, values, result);
     if (plan.changesRegistry) ++gRegistryEpoch;
     if (PyErr_Occurred()) return nullptr;
     return resultOf(form, plan, result);

@@ -341,7 +341,10 @@ const char* prettyTypeName(const TypeRecord* type) {
 
 bool isPointerObject(PyObject* value) {
     PyTypeObject* type = Py_TYPE(value);
-    return type == &gPointerType || std::strcmp(type->tp_name, "PySwigObject") == 0;
+    if (type == &gPointerType) return true;
+    // Another module's pointer objects: same name, same layout.
+    return type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PySwigObject)) &&
+           std::strcmp(type->tp_name, "PySwigObject") == 0;
 }
 
 PyObject* newPointerObject(void* address, TypeRecord* type, int owned) {
