@@ -45,12 +45,55 @@ def arities(name):
     return sorted(counts)
 
 
+
+SELF_TYPES = {"Kestrane_": "KT::Kestrane *", "PeakList_": "KT::PeakList *", "Profile_": "KT::Profile *"}
+
+
+def signatures(name, sample):
+    """The parameter types of each form, read from the module's messages:
+    the prototype lists of an overloaded function, else the type named by
+    each failed conversion while the arguments are filled in one by one."""
+    try:
+        getattr(L, name)(*([object()] * 12))
+    except NotImplementedError as e:
+        self_type = next((t for p, t in SELF_TYPES.items() if name.startswith(p)), None)
+        forms = []
+        for proto in re.findall(r"^    (.*)$", str(e), re.M):
+            inside = proto[proto.index("(") + 1:-1]
+            types = [t.strip() for t in inside.split(",")] if inside else []
+            forms.append(([self_type] if self_type else []) + types)
+        return forms
+    except TypeError:
+        pass
+    for count in arities(name):
+        types, args = [], [object()] * count
+        for _ in range(count + 1):
+            try:
+                getattr(L, name)(*args)
+            except TypeError as e:
+                found = re.search(r"argument (\d+) of type '(.*)'$", str(e))
+                if not found:
+                    break
+                index, type_name = int(found.group(1)) - 1, found.group(2)
+                types.append(type_name)
+                args[index] = sample(type_name)
+            except EXPECTED:
+                break
+            else:
+                break
+        if len(types) == count:
+            return [types]
+    return []
+
+
 class Holder:
     def __init__(self, this):
         self.this = this
 
 
 def make_pool(folder):
+    """Objects and values of every kind, good and bad; by type name the
+    candidates of a parameter of that type."""
     frame = kestrane.Kestrane(folder / "spots.img")
     other = kestrane.Kestrane(folder / "plain.img")
     peaks = kestrane.PeakList(frame)
@@ -62,17 +105,66 @@ def make_pool(folder):
     dead_peak = L.new_Peak()
     L.delete_Peak(dead_peak)
     foreign = kestrane_second.newFrame()
-    objects = [
-        frame, frame.this, other, weakref.proxy(other), Holder(frame), peaks, peaks[0], profile,
-        kestrane.ProfPeak(), kestrane.Peak(), kestrane.KestraneException(), dead_frame, dead_peak, foreign,
-        frame.getImage(), frame.getR(), frame.histogram(), frame.radial(4), frame.asymmetry(),
-        profile.getIntensities(), stale_pixels, L.KestraneException_getMessage(L.new_KestraneException()),
-    ]
-    values = [None, 0, 1, 2, 3, 7, -1, -5, 48, 64, 95, 1000, 2 ** 31, -2 ** 31 - 1, 2 ** 64, True,
-              0.0, 0.5, 2.0, -1.0, float("nan"), float("inf"), 1e39, "", "phi",
-              str(folder / "plain.img"), str(folder / "cut.img"), str(folder / "missing.img"),
-              str(folder / "out.jpg"), b"raw bytes", object(), [1, 2], 3j]
-    return objects, values, {"foreign": foreign, "keep": [stale_pixels]}
+    text = L.KestraneException_getMessage(L.new_KestraneException())
+    vector, histogram = frame.getR(), frame.histogram()
+    frame_values = [frame, frame.this, other, weakref.proxy(other), Holder(frame), dead_frame, None]
+    by_type = {
+        "int": [0, 1, 2, 3, 7, -1, -5, 48, 64, 95, 1000, -2 ** 31, 2 ** 31, True],
+        "unsigned int": [0, 1, 4294967295, -1, 2 ** 32],
+        "float": [0.0, 1.5, -3.0, 100.0, 1e39, float("nan")],
+        "double": [0.0, 0.5, 2.0, -1.0, float("inf"), float("nan")],
+        "bool": [True, False, 0, 2],
+        "char *": [str(folder / n) for n in ("plain.img", "cut.img", "missing.img", "out.jpg")] + ["", b"x", None],
+        "string": [text, None],
+        "KT::Kestrane *": frame_values,
+        "KT::KestraneException *": [kestrane.KestraneException(), None],
+        "KT::PeakList *": [peaks, kestrane.PeakList(), None],
+        "KT::PeakList const &": [peaks, None],
+        "KT::Profile *": [profile, kestrane.Profile(), None],
+        "Peak *": [peaks[0], kestrane.Peak(), dead_peak, None],
+        "Peak": [peaks[0], kestrane.Peak(), None],
+        "ProfPeak *": [kestrane.ProfPeak(), None],
+        "float *": [vector, frame.radial(4), frame.asymmetry(), None],
+        "float &": [vector, None],
+        "float [3]": [vector, None],
+        "int *": [histogram, None],
+        "unsigned int *": [frame.getImage(), other.getImage(), profile.getIntensities(), stale_pixels, None],
+        # Another module's arrays carry no length this module could check:
+        # these hold more than any index of the pool reaches.
+        "unsigned short *": [kestrane_second.newShorts(range(1024)), None],
+        "unsigned char *": [None],
+    }
+    by_type["char const *"] = by_type["char *"]
+    objects = [obj for values in by_type.values() for obj in values if obj is not None] + [foreign]
+    values = [None, 0, 1, -1, 2 ** 64, 0.5, float("inf"), "", "phi", b"raw bytes", object(), [1, 2], 3j]
+    return objects, values, by_type, {"foreign": foreign}
+
+
+def probe_sample(folder, by_type):
+    """Good arguments for the probes of signatures(): new objects each time,
+    since a probe may delete or change what it is given."""
+    kept = []
+
+    def frame():
+        kept.append(kestrane.Kestrane(folder / "spots.img"))
+        return kept[-1]
+
+    makers = {
+        "KT::Kestrane *": frame,
+        "KT::KestraneException *": kestrane.KestraneException,
+        "KT::PeakList *": kestrane.PeakList,
+        "KT::PeakList const &": kestrane.PeakList,
+        "KT::Profile *": kestrane.Profile,
+        "Peak *": kestrane.Peak,
+        "Peak": kestrane.Peak,
+        "ProfPeak *": kestrane.ProfPeak,
+        "float *": lambda: frame().getR(),
+        "float &": lambda: frame().getR(),
+        "float [3]": lambda: frame().getR(),
+        "int *": lambda: frame().histogram(),
+        "unsigned int *": lambda: frame().getImage(),
+    }
+    return lambda type_name: makers[type_name]() if type_name in makers else by_type[type_name][0]
 
 
 def test_random_calls(frames, tmp_path, monkeypatch, capfd):
@@ -81,14 +173,21 @@ def test_random_calls(frames, tmp_path, monkeypatch, capfd):
     monkeypatch.chdir(tmp_path)  # cut-outs and JPEG files land here
     rng = random.Random(SEED)
     names = [n for n in TABLE if not n.endswith("_swigregister")]
+    objects, values, by_type, special = make_pool(tmp_path)
     counts = {name: arities(name) for name in names}
-    objects, values, special = make_pool(tmp_path)
+    forms = {name: signatures(name, probe_sample(tmp_path, by_type)) for name in names}
+    assert all(forms.values())
     base = len(objects)
     outcomes = {"result": 0, "error": 0}
     for call in range(CALLS):
         name = rng.choice(names)
-        count = rng.choice(counts[name]) if rng.random() < 0.9 else rng.randrange(0, 8)
-        args = [rng.choice(objects) if rng.random() < 0.6 else rng.choice(values) for _ in range(count)]
+        if forms[name] and rng.random() < 0.6:
+            # Arguments of the right types: mostly the first, good one of
+            # each type, else any, bad ones among them.
+            args = [by_type[t][0] if rng.random() < 0.7 else rng.choice(by_type[t]) for t in rng.choice(forms[name])]
+        else:
+            count = rng.choice(counts[name]) if rng.random() < 0.9 else rng.randrange(0, 8)
+            args = [rng.choice(objects) if rng.random() < 0.6 else rng.choice(values) for _ in range(count)]
         # Another module's objects carry nothing this module could check:
         # they are not deleted behind its back here.
         if name.startswith(("delete_", "Kestrane_destructor", "Kestrane_constructor", "Kestrane_load")):
@@ -104,12 +203,15 @@ def test_random_calls(frames, tmp_path, monkeypatch, capfd):
                 objects.append(result)
             else:
                 objects[rng.randrange(base, len(objects))] = result
-        if call % 1000 == 0:
+        if call % 500 == 499:
+            # Fresh objects now and then: the random deletes and loads wear
+            # the good ones out.  The old ones die here, owners deleting.
+            objects, values, by_type, special = make_pool(tmp_path)
+            base = len(objects)
             capfd.readouterr()
-    del objects
+    del objects, by_type
     gc.collect()
     capfd.readouterr()
-    print(outcomes)
-    assert outcomes["result"] > 300 and outcomes["error"] > 3000
+    assert outcomes["result"] > 500 and outcomes["error"] > 5000, outcomes
     # Alive and answering.
     assert kestrane.Kestrane(tmp_path / "plain.img").getWidth() == 64
