@@ -19,6 +19,7 @@ own nothing.  Arrays (vectors, pixels, histograms) are pointer objects read
 with ``atPos(index, array)``.  Library failures raise ``KestraneError``.
 """
 
+import operator
 import os
 
 import lib_Kestrane as _lib
@@ -263,7 +264,7 @@ class PeakList(_Proxy):
     def __getitem__(self, index):
         if isinstance(index, slice):
             return [self[i] for i in range(*index.indices(len(self)))]
-        index = index.__index__()
+        index = operator.index(index)
         count = _lib.PeakList_length(self)
         if index < 0:
             index += count

@@ -28,6 +28,9 @@ void releaseTypeTable(PyObject* capsule) {
 int publishTypeTable(KB::ModuleRecord* record) {
     PyObject* registry = PyImport_AddModule(kRegistryModule);  // borrowed; made and put in sys.modules
     if (!registry) return -1;
+    // A holder there that is not ours (of another kind of module): it is
+    // left alone, and this module's table stays a ring of its own.
+    if (PyObject_HasAttrString(registry, "type_pointer")) return 0;
     PyObject* capsule = PyCapsule_New(record, kCapsuleName, releaseTypeTable);
     if (!capsule) return -1;
     if (PyModule_AddObject(registry, "type_pointer", capsule) < 0) {

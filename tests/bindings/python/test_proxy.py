@@ -34,6 +34,8 @@ def test_session_on_a_frame_with_spots(frames, tmp_path):
     assert peaks[-1].intensity == peaks[len(peaks) - 1].intensity
     with pytest.raises(IndexError):
         peaks[len(peaks)]
+    with pytest.raises(TypeError):
+        peaks["first"]
     assert len(peaks[0:2]) == min(2, len(peaks))
 
     popped = peaks.pop(0)
