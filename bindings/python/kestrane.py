@@ -100,6 +100,7 @@ class _Proxy:
     ownership, deletion and a ``with`` block."""
 
     _delete = None  # the class's delete_ function
+    _probe = None   # a cheap call on the object that fails once it is deleted
 
     def _adopt(self, this):
         self.this = this
@@ -125,6 +126,8 @@ class _Proxy:
         return False
 
     def _alive(self):
+        if type(self)._probe is None:
+            return True
         try:
             type(self)._probe(self)
             return True
@@ -199,7 +202,7 @@ class KestraneException(_Proxy):
 
     __swig_destroy__ = _lib.delete_KestraneException
     _delete = _lib.delete_KestraneException
-    _probe = _lib.KestraneException_getMessage
+    # (no probe: its one method makes a string copy for the caller)
 
     def __init__(self, *args):
         self._adopt(_lib.new_KestraneException(*args))

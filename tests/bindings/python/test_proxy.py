@@ -105,7 +105,7 @@ def test_records_as_properties():
     assert len(copy) == 1 and copy[0].x == 1.5
 
 
-def test_reprs():
+def test_reprs(capsys):
     frame = Kestrane()
     assert re.fullmatch(r"<kestrane\.Kestrane 0x0 at 0x[0-9a-f]+>", repr(frame))
     peaks = PeakList()
@@ -114,7 +114,9 @@ def test_reprs():
     assert repr(peaks[0]) == "Peak(x=1, y=2, theta=0, phi=0, kappa=0, intensity=3)"
     assert repr(ProfPeak()) == "ProfPeak(posX=0, posY=0, indInt=0, distFromPrevious=0, intensity=0)"
     assert repr(Profile()).startswith("<kestrane.Profile of 0 samples, 0 peaks at 0x")
+    capsys.readouterr()
     assert repr(KestraneException()).startswith("<kestrane.KestraneException at 0x")
+    assert capsys.readouterr().out == ""  # no string copy made and dropped
 
 
 def test_peaks_of_a_deleted_list_are_refused():
