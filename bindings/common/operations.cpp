@@ -304,16 +304,18 @@ constexpr Param writeJpeg[] = {{"image", A::UnsignedIntArray, NullRule::Library,
                                {"quality", A::Int},
                                {"optimise", A::Bool},
                                {"filename", A::CharConstPtr, NullRule::Library}};
-constexpr Param swap16[] = {{"blob", A::UnsignedShortArray, NullRule::Refuse, one}};
-constexpr Param swap32[] = {{"blob", A::UnsignedIntArray, NullRule::Refuse, one}};
+// byteSwap, isInsideQuad and isInsideTriangle refuse a null array themselves
+// ("byteSwap: NULL pointer"); a null float & is the bindings' own refusal.
+constexpr Param swap16[] = {{"blob", A::UnsignedShortArray, NullRule::Library, one}};
+constexpr Param swap32[] = {{"blob", A::UnsignedIntArray, NullRule::Library, one}};
 constexpr Param circleFit[] = {{"x0", A::Float}, {"y0", A::Float}, {"x1", A::Float},
                                {"y1", A::Float}, {"x2", A::Float}, {"y2", A::Float},
                                {"x", A::FloatRef, NullRule::Refuse, one},
                                {"y", A::FloatRef, NullRule::Refuse, one},
                                {"r", A::FloatRef, NullRule::Refuse, one}};
-constexpr Param quad[] = {{"quad", A::IntArray, NullRule::Refuse, eight}, {"pointX", A::Int}, {"pointY", A::Int}};
+constexpr Param quad[] = {{"quad", A::IntArray, NullRule::Library, eight}, {"pointX", A::Int}, {"pointY", A::Int}};
 constexpr Param triangle[] = {
-    {"triangle", A::IntArray, NullRule::Refuse, six}, {"pointX", A::Int}, {"pointY", A::Int}};
+    {"triangle", A::IntArray, NullRule::Library, six}, {"pointX", A::Int}, {"pointY", A::Int}};
 
 constexpr Param peak[] = {{"self", A::Peak}};
 constexpr Param peakDelete[] = {{"self", A::Peak, NullRule::NoOp}};
@@ -379,7 +381,7 @@ using JpegQuality = void (K::*)(std::string, int);
 using JpegZoom = void (K::*)(std::string, int, int);
 using JpegAll = void (K::*)(std::string, int, int, bool);
 
-constexpr Form kForms[] = {
+constexpr Form kRows[] = {
     // atPos: the binding's own array accessor.
     function("atPos__SWIG_0", atInt, R::Int, &elementAt<int, int>).flags(kIndexesArray).proto("atPos(int,int *)").f,
     function("atPos__SWIG_1", atUInt, R::Int, &elementAt<unsigned, int>).flags(kIndexesArray).proto("atPos(int,unsigned int *)").f,
@@ -665,8 +667,32 @@ constexpr Form kForms[] = {
         .f,
 };
 
-constexpr int kFormCount = static_cast<int>(sizeof kForms / sizeof kForms[0]);
+constexpr int kFormCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 static_assert(kFormCount == 156, "the bindings expose 156 forms");
+
+// The rows with the flags that follow from their parameters and results,
+// so that a call can skip what its form does not need.
+struct FormArray {
+    Form forms[kFormCount];
+};
+
+constexpr FormArray deriveFlags() {
+    FormArray table{};
+    for (int i = 0; i < kFormCount; ++i) {
+        Form f = kRows[i];
+        for (int k = 0; k < f.paramCount; ++k) {
+            if (f.params[k].elements) f.flags |= kHasArrays;
+            if (f.params[k].null == NullRule::NoOp) f.flags |= kHasNoOp;
+        }
+        const bool recordsResult = isPointerResult(f.result) && f.ownership != Ownership::None;
+        if (recordsResult || f.ownership == Ownership::Destroys || (f.flags & kReplacesStorage)) f.flags |= kRecords;
+        table.forms[i] = f;
+    }
+    return table;
+}
+
+constexpr FormArray kFormArray = deriveFlags();
+constexpr const Form* kForms = kFormArray.forms;
 
 // The operations in command-table order, each with the number of its forms;
 // their forms follow one another in kForms.
@@ -851,7 +877,7 @@ const Operation* findOperation(const char* name) {
 
 const Form* findFormByJavaName(const char* javaName) {
     if (!javaName) return nullptr;
-    for (const Form& form : kForms)
+    for (const Form& form : kFormArray.forms)
         if (std::strcmp(form.javaName, javaName) == 0) return &form;
     return nullptr;
 }
@@ -926,54 +952,6 @@ const char* typeSpelling(ArgType type) {
     return "";
 }
 
-int typeIndex(ArgType type) {
-    switch (type) {
-    case ArgType::Kestrane: return 0;
-    case ArgType::KestraneException: return 1;
-    case ArgType::PeakList:
-    case ArgType::PeakListConstRef: return 2;
-    case ArgType::Profile: return 3;
-    case ArgType::Peak:
-    case ArgType::PeakValue: return 4;
-    case ArgType::ProfPeak: return 5;
-    case ArgType::CharPtr:
-    case ArgType::CharConstPtr: return 6;
-    case ArgType::FloatRef:
-    case ArgType::FloatArray3:
-    case ArgType::FloatArray: return 7;
-    case ArgType::IntArray: return 8;
-    case ArgType::String: return 9;
-    case ArgType::UnsignedCharArray: return 10;
-    case ArgType::UnsignedIntArray: return 11;
-    case ArgType::UnsignedShortArray: return 12;
-    default: return -1;
-    }
-}
-
-bool isHandle(ArgType type) { return typeIndex(type) >= 0 && type != ArgType::CharPtr && type != ArgType::CharConstPtr; }
-
-bool isClassPointer(ArgType type) {
-    switch (type) {
-    case ArgType::Kestrane:
-    case ArgType::KestraneException:
-    case ArgType::PeakList:
-    case ArgType::Profile:
-    case ArgType::Peak:
-    case ArgType::ProfPeak: return true;
-    default: return false;
-    }
-}
-
-bool isReferenceOrValue(ArgType type) {
-    switch (type) {
-    case ArgType::String:
-    case ArgType::PeakListConstRef:
-    case ArgType::PeakValue:
-    case ArgType::FloatRef:
-    case ArgType::FloatArray3: return true;
-    default: return false;
-    }
-}
 
 const char* javaClassName(ArgType type) {
     switch (type) {
@@ -989,23 +967,5 @@ const char* javaClassName(ArgType type) {
     }
 }
 
-int typeIndex(ResultType type) {
-    switch (type) {
-    case ResultType::StringValue: return 9;
-    case ResultType::IntArray: return 8;
-    case ResultType::FloatArray: return 7;
-    case ResultType::UnsignedIntArray: return 11;
-    case ResultType::Kestrane: return 0;
-    case ResultType::KestraneException: return 1;
-    case ResultType::PeakList: return 2;
-    case ResultType::Profile: return 3;
-    case ResultType::Peak:
-    case ResultType::PeakValue: return 4;
-    case ResultType::ProfPeak: return 5;
-    default: return -1;
-    }
-}
-
-bool isPointerResult(ResultType type) { return typeIndex(type) >= 0; }
 
 }  // namespace KB

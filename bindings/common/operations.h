@@ -65,14 +65,14 @@ const char* typeSpelling(ArgType type);
 // Index of the type record in the table of type_table.h, -1 for numbers and
 // booleans.  A text parameter ('char *', 'char const *') has the record of
 // `_p_char` (Python also accepts a `char *` pointer object there).
-int typeIndex(ArgType type);
+constexpr int typeIndex(ArgType type);
 // True for parameters that are given as a handle / pointer object.
-bool isHandle(ArgType type);
+constexpr bool isHandle(ArgType type);
 // True for the class pointers (the six wrapped classes by pointer).
-bool isClassPointer(ArgType type);
-// True for the handle types whose null the binding refuses in every case,
-// by the Part's own words of each language: references, values and 'float [3]'.
-bool isReferenceOrValue(ArgType type);
+constexpr bool isClassPointer(ArgType type);
+// True for references, values and 'float [3]': a null there is refused in
+// every language (the other handles' nulls follow their Param::null).
+constexpr bool isReferenceOrValue(ArgType type);
 
 // The Java class whose object reference follows the handle of a class
 // parameter ("Kestrane", "PeakList", ... also for 'KT::PeakList const &' and
@@ -110,8 +110,8 @@ enum class ResultType : std::uint8_t {
 };
 
 // Index of the result's type record (type_table.h), -1 for plain values.
-int typeIndex(ResultType type);
-bool isPointerResult(ResultType type);
+constexpr int typeIndex(ResultType type);
+constexpr bool isPointerResult(ResultType type);
 
 // Who owns what a form hands out, and what a form does to its objects.
 enum class Ownership : std::uint8_t {
@@ -174,6 +174,10 @@ enum FormFlags : unsigned {
     kReplacesStorage = 1u << 0,  // may free or replace storage of args[0]
     kUsesFiles = 1u << 1,        // opens or writes files (refused in a safe Tcl interpreter)
     kIndexesArray = 1u << 2,     // atPos: a position outside the array is an IndexError
+    // Derived from the parameters and the result when the table is built:
+    kHasArrays = 1u << 3,        // a parameter has an element count (Param::elements)
+    kHasNoOp = 1u << 4,          // a parameter's null makes the call do nothing
+    kRecords = 1u << 5,          // the registry records or forgets something after the call
 };
 
 struct Form {
@@ -224,6 +228,78 @@ OverloadGroup overloadGroup(const Operation& op, int argCount);
 // Frees what a NewText result holds (delete[] or free, as the form says);
 // call it after the text has been copied.  Does nothing for other results.
 void releaseResult(const Form& form, Value& result);
+
+// ---- The constexpr helpers (inline, for the layers' hot paths).
+
+constexpr int typeIndex(ArgType type) {
+    switch (type) {
+    case ArgType::Kestrane: return 0;
+    case ArgType::KestraneException: return 1;
+    case ArgType::PeakList:
+    case ArgType::PeakListConstRef: return 2;
+    case ArgType::Profile: return 3;
+    case ArgType::Peak:
+    case ArgType::PeakValue: return 4;
+    case ArgType::ProfPeak: return 5;
+    case ArgType::CharPtr:
+    case ArgType::CharConstPtr: return 6;
+    case ArgType::FloatRef:
+    case ArgType::FloatArray3:
+    case ArgType::FloatArray: return 7;
+    case ArgType::IntArray: return 8;
+    case ArgType::String: return 9;
+    case ArgType::UnsignedCharArray: return 10;
+    case ArgType::UnsignedIntArray: return 11;
+    case ArgType::UnsignedShortArray: return 12;
+    default: return -1;
+    }
+}
+
+constexpr bool isHandle(ArgType type) {
+    return typeIndex(type) >= 0 && type != ArgType::CharPtr && type != ArgType::CharConstPtr;
+}
+
+constexpr bool isClassPointer(ArgType type) {
+    switch (type) {
+    case ArgType::Kestrane:
+    case ArgType::KestraneException:
+    case ArgType::PeakList:
+    case ArgType::Profile:
+    case ArgType::Peak:
+    case ArgType::ProfPeak: return true;
+    default: return false;
+    }
+}
+
+constexpr bool isReferenceOrValue(ArgType type) {
+    switch (type) {
+    case ArgType::String:
+    case ArgType::PeakListConstRef:
+    case ArgType::PeakValue:
+    case ArgType::FloatRef:
+    case ArgType::FloatArray3: return true;
+    default: return false;
+    }
+}
+
+constexpr int typeIndex(ResultType type) {
+    switch (type) {
+    case ResultType::StringValue: return 9;
+    case ResultType::IntArray: return 8;
+    case ResultType::FloatArray: return 7;
+    case ResultType::UnsignedIntArray: return 11;
+    case ResultType::Kestrane: return 0;
+    case ResultType::KestraneException: return 1;
+    case ResultType::PeakList: return 2;
+    case ResultType::Profile: return 3;
+    case ResultType::Peak:
+    case ResultType::PeakValue: return 4;
+    case ResultType::ProfPeak: return 5;
+    default: return -1;
+    }
+}
+
+constexpr bool isPointerResult(ResultType type) { return typeIndex(type) >= 0; }
 
 }  // namespace KB
 

@@ -88,6 +88,60 @@ bool stillValid(Record& r) {
 
 }  // namespace
 
+std::size_t Registry::Table::indexOf(const void* address, int type) const {
+    // Fibonacci hashing of the address and the type: the high bits of the
+    // product pick the slot of a power-of-two table.
+    const std::uint64_t key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address)) ^
+                              (static_cast<std::uint64_t>(type) << 59);
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 32) & (entries.size() - 1);
+}
+
+std::shared_ptr<Registry::Record>* Registry::Table::find(const void* address, int type) const {
+    if (entries.empty()) return nullptr;
+    for (std::size_t i = indexOf(address, type);; i = (i + 1) & (entries.size() - 1)) {
+        const Entry& e = entries[i];
+        if (!e.address) return nullptr;
+        if (e.address == address && e.type == type) return const_cast<std::shared_ptr<Record>*>(&e.record);
+    }
+}
+
+std::shared_ptr<Registry::Record>& Registry::Table::slot(const void* address, int type) {
+    if (std::shared_ptr<Record>* found = find(address, type)) return *found;
+    if (2 * (used + 1) > entries.size()) grow();
+    std::size_t i = indexOf(address, type);
+    while (entries[i].address) i = (i + 1) & (entries.size() - 1);
+    entries[i].address = address;
+    entries[i].type = type;
+    ++used;
+    return entries[i].record;
+}
+
+void Registry::Table::grow() {
+    std::vector<Entry> old(entries.empty() ? 64 : 2 * entries.size());
+    old.swap(entries);
+    for (Entry& e : old) {
+        if (!e.address) continue;
+        std::size_t i = indexOf(e.address, e.type);
+        while (entries[i].address) i = (i + 1) & (entries.size() - 1);
+        entries[i] = std::move(e);
+    }
+}
+
+void Registry::Table::clear() {
+    entries.clear();
+    used = 0;
+}
+
+void Registry::clear() {
+    records.clear();
+    ++changes;
+}
+
+Registry::Record* Registry::findRecord(const void* address, int type) {
+    std::shared_ptr<Record>* found = records.find(address, type);
+    return found ? found->get() : nullptr;
+}
+
 Registry& registry() {
     // Never destroyed: hosts destroy objects while the process exits.
     static Registry* instance = new Registry();
@@ -101,14 +155,16 @@ void Registry::recordObject(const void* address, int typeIndex, std::uint64_t el
     record->type = typeIndex;
     record->elements = elements;
     record->ownObject = ownObject;
-    std::shared_ptr<Record>& slot = records[Key{reinterpret_cast<std::uintptr_t>(address), typeIndex}];
+    ++changes;
+    std::shared_ptr<Record>& slot = records.slot(address, typeIndex);
     // A record still there was freed behind our back: handles into it end too.
     if (slot) slot->alive = false;
     slot = std::move(record);
 }
 
 std::shared_ptr<Registry::Record> Registry::ownerRecord(const void* owner, int ownerType) {
-    std::shared_ptr<Record>& slot = records[Key{reinterpret_cast<std::uintptr_t>(owner), ownerType}];
+    ++changes;
+    std::shared_ptr<Record>& slot = records.slot(owner, ownerType);
     if (slot && stillValid(*slot)) return slot;
     // The call just succeeded on the owner, so it lives: unknown until now
     // (another module's), or its record is out of date.
@@ -123,7 +179,8 @@ void Registry::recordStorage(const void* address, int typeIndex, const void* own
                              std::uint64_t elements) {
     if (!address || !owner) return;
     std::shared_ptr<Record> ownerRec = ownerRecord(owner, ownerType);
-    std::shared_ptr<Record>& slot = records[Key{reinterpret_cast<std::uintptr_t>(address), typeIndex}];
+    ++changes;
+    std::shared_ptr<Record>& slot = records.slot(address, typeIndex);
     if (slot && slot->alive && slot->owner == ownerRec && slot->storage == storage) {
         // The same handle again (PeakList_get of the same peak): keep the
         // record, so handles taken from it (its p) stay valid.
@@ -144,7 +201,8 @@ void Registry::recordStorage(const void* address, int typeIndex, const void* own
 
 void Registry::destroyed(const void* address, int typeIndex) {
     if (!address) return;
-    std::shared_ptr<Record>& slot = records[Key{reinterpret_cast<std::uintptr_t>(address), typeIndex}];
+    ++changes;
+    std::shared_ptr<Record>& slot = records.slot(address, typeIndex);
     if (!slot) {
         // Destroyed without having been handed out here: its handle is dead all the same.
         slot = std::make_shared<Record>();
@@ -155,16 +213,20 @@ void Registry::destroyed(const void* address, int typeIndex) {
 }
 
 void Registry::storageChanged(const void* owner, int ownerType) {
-    auto it = records.find(Key{reinterpret_cast<std::uintptr_t>(owner), ownerType});
-    if (it != records.end()) ++it->second->generation;
+    ++changes;
+    if (Record* r = findRecord(owner, ownerType)) ++r->generation;
 }
 
 Lookup Registry::lookup(const void* address, int typeIndex) {
-    auto it = records.find(Key{reinterpret_cast<std::uintptr_t>(address), typeIndex});
-    if (it == records.end()) return {Lifetime::Unknown, 0, false, false};
-    Record& r = *it->second;
-    const bool valid = stillValid(r);
-    return {valid ? Lifetime::Live : Lifetime::Deleted, valid ? r.elements : 0, r.ownObject, r.owner != nullptr};
+    if (last.changes == changes && last.address == address && last.type == typeIndex) return last.result;
+    Lookup result{Lifetime::Unknown, 0, false, false};
+    if (Record* found = findRecord(address, typeIndex)) {
+        const bool valid = stillValid(*found);
+        result = {valid ? Lifetime::Live : Lifetime::Deleted, valid ? found->elements : 0, found->ownObject,
+                  found->owner != nullptr};
+    }
+    last = {address, typeIndex, changes, result};
+    return result;
 }
 
 Problem Registry::checkHandle(const Form& form, int argument, const Value& value) {
@@ -181,6 +243,7 @@ Problem Registry::checkHandle(const Form& form, int argument, const Value& value
 }
 
 Problem Registry::checkArrays(const Form& form, const Value* args) {
+    if (!(form.flags & kHasArrays)) return {Problem::None, 0, 0, 0};
     for (int i = 0; i < form.paramCount; ++i) {
         const Param& param = form.params[i];
         if (!param.elements || !args[i].pointer) continue;
@@ -197,7 +260,12 @@ Problem Registry::checkArrays(const Form& form, const Value* args) {
 }
 
 void Registry::run(const Form& form, const Value* args, Value& result) {
-    if (skipsCall(form, args)) return;
+    ++changes;  // the call may change what the last lookup found
+    if (!(form.flags & (kHasNoOp | kRecords))) {
+        form.call(args, result);  // a plain getter or setter: nothing to note
+        return;
+    }
+    if ((form.flags & kHasNoOp) && skipsCall(form, args)) return;
     // Before the call: a load that fails after freeing the pixels has
     // replaced them all the same.
     if ((form.flags & kReplacesStorage) && args[0].pointer) storageChanged(args[0].pointer, typeIndex(form.params[0].type));
@@ -206,11 +274,15 @@ void Registry::run(const Form& form, const Value* args, Value& result) {
 }
 
 void Registry::afterCall(const Form& form, const Value* args, const Value& result) {
+    if (!(form.flags & kRecords)) return;
     const int selfType = form.paramCount > 0 ? typeIndex(form.params[0].type) : -1;
     if (form.ownership == Ownership::Destroys) {
         destroyed(args[0].pointer, selfType);
         return;
     }
+    // Again after the call (run() noted it before): a caller of afterCall
+    // alone still ends the old handles.
+    if ((form.flags & kReplacesStorage) && args[0].pointer) storageChanged(args[0].pointer, selfType);
     if (!isPointerResult(form.result) || !result.pointer) return;
     const int type = typeIndex(form.result);
     switch (form.ownership) {
@@ -255,8 +327,12 @@ std::string problemMessage(const Operation& op, const Form& form, const Problem&
     return base;
 }
 
-void destroyObject(int typeIndex, void* address) {
-    if (!address) return;
+bool destroyObject(int typeIndex, void* address) {
+    if (!address) return false;
+    // Never a record held by another object or a library array (a Tcl
+    // command given -acquire on a peak of a list), never twice.
+    const Lookup found = registry().lookup(address, typeIndex);
+    if (found.lifetime == Lifetime::Deleted || (found.lifetime == Lifetime::Live && !found.ownObject)) return false;
     for (int i = 0; i < operationCount(); ++i) {
         const Operation& op = operationTable()[i];
         const Form& form = op.forms[0];
@@ -265,8 +341,9 @@ void destroyObject(int typeIndex, void* address) {
         args[0].pointer = address;
         Value result{};
         registry().run(form, args, result);
-        return;
+        return true;
     }
+    return false;
 }
 
 }  // namespace KB

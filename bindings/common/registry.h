@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "bindings/common/operations.h"
 
@@ -93,24 +93,47 @@ public:
     void afterCall(const Form& form, const Value* args, const Value& result);
 
     std::size_t size() const { return records.size(); }
-    void clear() { records.clear(); }
+    void clear();
 
     struct Record;
 
 private:
-    struct Key {
-        std::uintptr_t address;
-        int type;
-        bool operator==(const Key& other) const { return address == other.address && type == other.type; }
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            return std::hash<std::uintptr_t>()(k.address) ^ (static_cast<std::size_t>(k.type) * 0x9e3779b97f4a7c15ull);
-        }
-    };
-    std::shared_ptr<Record> ownerRecord(const void* owner, int ownerType);
+    // Open addressing by (address, type): one probe sequence per lookup,
+    // records never removed (a destroyed object keeps its record, marked).
+    class Table {
+    public:
+        std::shared_ptr<Record>* find(const void* address, int type) const;
+        // The slot of the key, made empty when it is new; valid until the next call.
+        std::shared_ptr<Record>& slot(const void* address, int type);
+        std::size_t size() const { return used; }
+        void clear();
 
-    std::unordered_map<Key, std::shared_ptr<Record>, KeyHash> records;
+    private:
+        struct Entry {
+            const void* address = nullptr;  // null: empty (null is never recorded)
+            int type = 0;
+            std::shared_ptr<Record> record;
+        };
+        std::size_t indexOf(const void* address, int type) const;
+        void grow();
+        std::vector<Entry> entries;
+        std::size_t used = 0;
+    };
+
+    std::shared_ptr<Record> ownerRecord(const void* owner, int ownerType);
+    Record* findRecord(const void* address, int type);
+
+    Table records;
+    // The last lookup, so that checkArrays finds the array checkHandle just
+    // looked up without searching again; any change of the registry and
+    // every call forget it.
+    std::uint64_t changes = 0;
+    struct LastLookup {
+        const void* address = nullptr;
+        int type = -1;
+        std::uint64_t changes = ~std::uint64_t{0};
+        Lookup result{};
+    } last;
 };
 
 Registry& registry();
@@ -119,8 +142,10 @@ Registry& registry();
 bool skipsCall(const Form& form, const Value* args);
 
 // Destroys an object of one of the six classes the way its delete_ form
-// does, and tells the registry.  Null does nothing.
-void destroyObject(int typeIndex, void* address);
+// does, and tells the registry; true when it did.  Null, an object already
+// destroyed, and a record held by another object or a library array are
+// left alone.
+bool destroyObject(int typeIndex, void* address);
 
 }  // namespace KB
 

@@ -284,7 +284,9 @@ TEST(OperationTable, NullRules) {
     EXPECT_EQ(op("Peak_x_set").forms[0].params[0].null, KB::NullRule::NoOp);
     EXPECT_EQ(op("delete_Profile").forms[0].params[0].null, KB::NullRule::NoOp);
     EXPECT_EQ(op("Peak_p_set").forms[0].params[1].null, KB::NullRule::Refuse);
-    EXPECT_EQ(op("byteSwap").forms[1].params[0].null, KB::NullRule::Refuse);
+    EXPECT_EQ(op("byteSwap").forms[1].params[0].null, KB::NullRule::Library);  // "byteSwap: NULL pointer"
+    EXPECT_EQ(op("isInsideQuad").forms[0].params[0].null, KB::NullRule::Library);
+    EXPECT_EQ(op("fitCircle").forms[0].params[8].null, KB::NullRule::Refuse);  // a reference
 }
 
 Value intValue(int v) {

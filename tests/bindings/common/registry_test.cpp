@@ -105,8 +105,9 @@ TEST_F(RegistryTest, ObjectsLiveUntilDeleted) {
     EXPECT_THROW(invoke("Kestrane_min", 0, {live, ptr(nullptr)}), KT::KestraneException);
     EXPECT_EQ(invoke("Peak_x_set", 0, {ptr(nullptr), real(1)}).problem, Problem::None);
     EXPECT_EQ(invoke("delete_Peak", 0, {ptr(nullptr)}).problem, Problem::None);
-    KB::destroyObject(KB::kKestraneType, live.pointer);  // as an owning Tcl object command does
+    EXPECT_TRUE(KB::destroyObject(KB::kKestraneType, live.pointer));  // as an owning Tcl object command does
     EXPECT_EQ(KB::registry().lookup(live.pointer, KB::kKestraneType).lifetime, KB::Lifetime::Deleted);
+    EXPECT_FALSE(KB::destroyObject(KB::kKestraneType, live.pointer));  // never twice
 }
 
 TEST_F(RegistryTest, PixelsAndVectorsOfAFrame) {
@@ -222,6 +223,7 @@ TEST_F(RegistryTest, PeaksOfAListFollowTheList) {
     Outcome del = invoke("delete_Peak", 0, {second});
     EXPECT_EQ(del.problem, Problem::NotOwnObject);
     EXPECT_EQ(del.message, "in method 'delete_Peak', argument 1 of type 'Peak *' is held by another object and cannot be deleted");
+    EXPECT_FALSE(KB::destroyObject(KB::kPeakType, second.pointer));  // an owning Tcl command given -acquire
     Value array = invoke("PeakList_getPeaks", 0, {list}).result;
     EXPECT_EQ(invoke("delete_Peak", 0, {array}).problem, Problem::NotOwnObject);
     delete[] static_cast<Peak*>(array.pointer);
