@@ -18,7 +18,6 @@ import lib_Kestrane as L
     ("PeakList_length", (None,), 1, "KT::PeakList *"),
     ("Profile_getIntensities", (None,), 1, "KT::Profile *"),
     ("KestraneException_getMessage", (None,), 1, "KT::KestraneException *"),
-    ("isInsideQuad", (None, 0, 0), 1, "int *"),
     ("atPos", (0, None), 2, "int *"),
 ])
 def test_none_where_an_object_is_needed(name, args, argument, type_name):
@@ -33,6 +32,8 @@ def test_none_that_the_library_answers_itself(frame):
         L.PeakList_find(L.new_PeakList(), None)
     with pytest.raises(kestrane.KestraneError, match=r"NULL frame \(other\)"):
         L.Kestrane_sum(frame, None)
+    with pytest.raises(kestrane.KestraneError, match="isInsideQuad: NULL pointer"):
+        L.isInsideQuad(None, 0, 0)
 
 
 def test_none_that_does_nothing():
