@@ -296,6 +296,12 @@ int addFunction(PyObject* module, PyObject* moduleName, PyMethodDef* def, void* 
 int moduleFunctionCount() { return KB::operationCount() + kRegistrationCount; }
 
 int addModuleFunctions(PyObject* module) {
+    for (int f = 0; f < KB::formCount(); ++f) {
+        if (KB::formTable()[f].paramCount > kMaxParams) {
+            PyErr_SetString(PyExc_SystemError, "lib_Kestrane: a form takes more arguments than the module converts");
+            return -1;
+        }
+    }
     std::vector<PyMethodDef>& defs = definitions();
     const Operation* ops = KB::operationTable();
     const int opCount = KB::operationCount();
