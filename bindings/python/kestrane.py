@@ -99,6 +99,10 @@ class _Proxy:
     """What every proxy class shares: the pointer object under "this",
     ownership, deletion and a ``with`` block."""
 
+    # "this" in a slot of its own (the module reads it there directly);
+    # instances keep a dictionary for whatever else a caller stores.
+    __slots__ = ("this", "__dict__", "__weakref__")
+
     _delete = None  # the class's delete_ function
     _probe = None   # a cheap call on the object that fails once it is deleted
 

@@ -3,6 +3,8 @@
 #include "bindings/common/handles.h"
 #include "bindings/common/registry.h"
 
+#include <structmember.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -288,9 +290,42 @@ PyTypeObject* readyType(PyTypeObject* type) {
     return type;
 }
 
+// Classes that keep "this" in a slot of their instances (the proxy classes
+// declare it in __slots__): where the slot lies, per class and version of
+// the class, so that the common case reads one field.
+struct ThisSlot {
+    PyTypeObject* type = nullptr;
+    unsigned int version = 0;
+    Py_ssize_t offset = -1;  // -1: the class keeps "this" some other way
+};
+ThisSlot gThisSlots[16];
+
+ThisSlot& thisSlotFor(PyTypeObject* type) {
+    ThisSlot& slot = gThisSlots[(reinterpret_cast<std::uintptr_t>(type) >> 4) % 16];
+    if (slot.type == type && slot.version == type->tp_version_tag && slot.version != 0) return slot;
+    slot = ThisSlot{};
+    if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return slot;
+    PyObject* descriptor = _PyType_Lookup(type, thisKey());  // borrowed
+    if (descriptor && Py_TYPE(descriptor) == &PyMemberDescr_Type) {
+        const PyMemberDef* member = reinterpret_cast<PyMemberDescrObject*>(descriptor)->d_member;
+        if (member->type == T_OBJECT_EX) slot.offset = member->offset;
+    }
+    slot.type = type;
+    slot.version = type->tp_version_tag;
+    return slot;
+}
+
 // "this" of a value by the rules of findPointerObject, as a new reference,
 // or null when there is none; no error is left set.
 PyObject* thisOf(PyObject* value) {
+    if (PyType_HasFeature(Py_TYPE(value), Py_TPFLAGS_HEAPTYPE)) {
+        const ThisSlot& slot = thisSlotFor(Py_TYPE(value));
+        if (slot.offset >= 0) {
+            PyObject* found = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(value) + slot.offset);
+            Py_XINCREF(found);
+            return found;
+        }
+    }
     if (PyWeakref_CheckProxy(value)) {
         PyObject* referent = PyWeakref_GET_OBJECT(value);
         if (referent == Py_None) return nullptr;  // a dead proxy stands for nothing
