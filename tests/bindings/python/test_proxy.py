@@ -138,3 +138,14 @@ def test_thisown_hands_the_object_over():
     gc.collect()
     assert kestrane._lib.Peak_x_get(keep) == 0.0
     kestrane._lib.delete_Peak(keep)
+
+
+def test_subclasses_and_attributes_of_their_own(frames):
+    class Annotated(Kestrane):
+        def area(self):
+            return self.getWidth() * self.getHeight()
+
+    frame = Annotated(frames["plain"])
+    frame.note = "first frame"
+    assert frame.area() == 64 * 48 and frame.note == "first frame"
+    assert kestrane._lib.Kestrane_getWidth(frame) == 64
