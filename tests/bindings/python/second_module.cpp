@@ -84,7 +84,21 @@ PyObject* byteAt(PyObject*, PyObject* args) {
     return PyLong_FromLong(static_cast<const unsigned char*>(match.address)[i]);
 }
 
+// retyped(pointer, index): a pointer object of this module for the same
+// address under the type of that index of the table.
+PyObject* retyped(PyObject*, PyObject* args) {
+    PyObject* pointer;
+    int index;
+    if (!PyArg_ParseTuple(args, "Oi:retyped", &pointer, &index)) return nullptr;
+    if (!KP::isPointerObject(pointer) || index < 0 || index >= KB::kTypeCount) {
+        PyErr_SetString(PyExc_TypeError, "a pointer object and a type index");
+        return nullptr;
+    }
+    return KP::newPointerObject(reinterpret_cast<KP::PySwigObject*>(pointer)->pointer, KB::moduleType(index), 0);
+}
+
 PyMethodDef methods[] = {
+    {"retyped", retyped, METH_VARARGS, nullptr},
     {"frameAddress", frameAddress, METH_O, nullptr},
     {"newFrame", newFrame, METH_NOARGS, nullptr},
     {"deleteFrame", deleteFrame, METH_O, nullptr},

@@ -10,6 +10,7 @@ import weakref
 import pytest
 
 import kestrane
+import kestrane_second
 import lib_Kestrane as L
 
 
@@ -48,11 +49,9 @@ def test_equality_by_address_across_types(frame):
     assert pixels == again and pixels is not again
     assert hash(pixels) == hash(again)
     # The same address under another type: equal, the types play no part.
-    peaks = kestrane.PeakList()
-    peaks.add(1.0, 2.0, 3.0)
-    peak = peaks.get(0)
-    vector = peak.p
-    assert int(vector) != int(peak.this) or vector == peak.this
+    as_floats = kestrane_second.retyped(frame.this, 7)
+    assert repr(as_floats).startswith("<Swig Object of type 'float *'")
+    assert as_floats == frame.this and hash(as_floats) == hash(frame.this)
     r, s = frame.getR(), frame.getS()
     assert (r < s) == (int(r) < int(s))
     assert (r != s) and not (r == s)
