@@ -98,6 +98,8 @@ def test_importing_in_a_fresh_interpreter_prints_nothing_and_leaves_nothing():
               "peaks = kestrane.PeakList()\n"
               "peaks.add(1, 2, 3)\n"
               "p = peaks.pop(0)\n"
+              "import builtins\n"
+              "builtins.kept = kestrane.Profile()  # lives until after the registry went\n"
               "print(sys.modules['swig_runtime_data3'].type_pointer is not None)\n")
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
     # The objects alive at exit are deleted through their classes, silently.
