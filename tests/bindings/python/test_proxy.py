@@ -44,6 +44,10 @@ def test_session_on_a_frame_with_spots(frames, tmp_path):
     profile = Profile(frame, 0, 12, 95, 12)
     assert profile.getLength() > 0
     assert atPos(0, profile.getIntensities()) == frame.getPixelAt(0, 12)
+    assert profile.getNPeaks() > 0
+    peak = profile.get(0)
+    assert isinstance(peak, ProfPeak) and peak.thisown is False
+    assert frame.getPixelAt(peak.posX, peak.posY) == peak.intensity > 20
 
     out = tmp_path / "frame.jpg"
     kestrane.writeJpegImage(frame.getImage(), 96, 96, 85, True, out)
