@@ -4,7 +4,7 @@ nothing.  10^6 calls each, in one interpreter, best of a few rounds; prints
 the per-call times and the ratios (targets: 2x for the module function,
 4x through the proxy class).
 
-Run with: cmake --build build --target python_call_bench
+Run with: cmake --build build --target bench_python_calls
 """
 
 import sys
