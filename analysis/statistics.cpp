@@ -11,6 +11,12 @@ namespace KT {
 
 namespace {
 
+// A frame of size 0 has nothing to summarise, buffer or not: its results are
+// the empty sums.  A frame with a size needs a buffer.
+void requireImage(const unsigned int* image, int width, int height) {
+    if (width > 0 && height > 0 && !image) throw KestraneException("image is NULL");
+}
+
 // A size changed after the buffer was made (setWidth, setHeight, a failed
 // load) may name more pixels than the buffer holds.
 void checkBuffer(int width, int height, std::uint64_t held) {
@@ -21,7 +27,7 @@ void checkBuffer(int width, int height, std::uint64_t held) {
 }  // namespace
 
 int* Kestrane::histogram() {
-    if (!image) throw KestraneException("image is NULL");
+    requireImage(image, width, height);
     checkBuffer(width, height, imageCount);
     int* bins = new int[17]();
     const std::uint64_t count = pixelCount();
@@ -48,7 +54,7 @@ int* Kestrane::histogram() {
 float* Kestrane::radial() { return radial(16); }
 
 float* Kestrane::radial(int bins) {
-    if (!image) throw KestraneException("image is NULL");
+    requireImage(image, width, height);
     if (bins < 0) throw KestraneException("wrong number of bins");
     checkBuffer(width, height, imageCount);
     const std::size_t n = static_cast<std::size_t>(bins) + 1;
@@ -83,7 +89,7 @@ float* Kestrane::radial(int bins) {
 // come from the row's prefix sums; the split column is found with the same
 // expression the pixel test uses.
 float* Kestrane::asymmetry() {
-    if (!image) throw KestraneException("image is NULL");
+    requireImage(image, width, height);
     checkBuffer(width, height, imageCount);
     const int directions = 18;
     double cosines[directions], sines[directions];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "test_support.h"
 
@@ -145,6 +146,21 @@ TEST(Exception, MessageConstructorPrintsOnce) {
     KestraneException quiet;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(quiet.getMessage(), "");
+}
+
+// A boundary catches the library's failures with the standard ones.
+TEST(Exception, CaughtAsRuntimeErrorWithTheMessage) {
+    testing::internal::CaptureStdout();
+    Kestrane k;
+    std::string what;
+    try {
+        k.getImage();
+    } catch (const std::runtime_error& e) {
+        what = e.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Exception: image is NULL \n");
+    EXPECT_EQ(what, "image is NULL");
+    EXPECT_STREQ(KestraneException().what(), "");
 }
 
 TEST(ByteOrder, SwapsOneValueInPlace) {
