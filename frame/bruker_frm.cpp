@@ -3,6 +3,7 @@
 // LINEAR scale.  Plain functions with status results; messages on stdout.
 #include "frame/bruker_frm.h"
 #include "frame/bruker_frm_lines.h"
+#include "frame/byte_order.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,17 +102,7 @@ int toCount(std::uint64_t v) { return v > static_cast<std::uint64_t>(INT_MAX) ? 
 
 bool validPixelBytes(int b) { return b == 1 || b == 2 || b == 4; }
 
-unsigned int readLe(const unsigned char* p, int size) {
-    switch (size) {
-    case 1:
-        return p[0];
-    case 2:
-        return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8;
-    default:
-        return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8 |
-               static_cast<unsigned int>(p[2]) << 16 | static_cast<unsigned int>(p[3]) << 24;
-    }
-}
+unsigned int readLe(const unsigned char* p, int size) { return static_cast<unsigned int>(readLittleEndian(p, size)); }
 
 // Memory of one read: the pixel array and the tables, released on every path.
 struct ReadState {

@@ -10,24 +10,13 @@
 #include <vector>
 
 #include "frame/Kestrane"
+#include "frame/byte_order.h"
 #include "frame/input_file.h"
 #include "frame/text_fields.h"
 
 namespace KT {
 
 namespace {
-
-std::int32_t wordAt(const unsigned char* bytes) {
-    std::int32_t value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
-
-std::int32_t swapped(std::int32_t value) {
-    std::uint32_t u = static_cast<std::uint32_t>(value);
-    u = (u >> 24) | ((u >> 8) & 0xff00u) | ((u << 8) & 0xff0000u) | (u << 24);
-    return static_cast<std::int32_t>(u);
-}
 
 // Copies text into a fixed field, cut so that the NUL terminator fits.
 void copyText(char* field, std::size_t size, const std::string& text) {
@@ -305,16 +294,6 @@ void removeBlanks(char* word) {
     *out = '\0';
 }
 
-void swapWords32(void* data, int byteCount) {
-    if (!data || byteCount < 4) return;
-    unsigned char* bytes = static_cast<unsigned char*>(data);
-    for (int i = 0; i < byteCount / 4; ++i) {
-        unsigned char* w = bytes + 4 * i;
-        std::swap(w[0], w[3]);
-        std::swap(w[1], w[2]);
-    }
-}
-
 int marImageType(const char* fileName) {
     if (!fileName) return -1;
     InputFile in(fileName);
@@ -326,10 +305,10 @@ int marImageType(const char* fileName) {
     if (contains(bytes, "MMX") || contains(bytes, "MARCCD")) return 9;
     unsigned char first[4];
     if (!in.readAt(0, first, 4)) return 0;
-    std::int32_t word = wordAt(first);
+    std::int32_t word = readHostWord32(first);
     if (word == 1234) return 1;
     if (word < 100 || word > 5000) {
-        word = swapped(word);
+        word = reversed32(word);
         if (word == 1234) return 1;
         if (word < 100 || word > 5000) return 0;
     }
@@ -363,7 +342,7 @@ Mar345Header readMar345Header(std::FILE* file) {
     unsigned char block[128];
     if (readBytesAt(file, 0, block, sizeof block) < sizeof block) return h;
     std::int32_t w[32];
-    for (int i = 0; i < 32; ++i) w[i] = wordAt(block + 4 * i);
+    for (int i = 0; i < 32; ++i) w[i] = readHostWord32(block + 4 * i);
     h.byteOrder = w[0];
     h.size = static_cast<short>(static_cast<std::uint16_t>(w[1] & 0xffff));
     h.high = w[2];
@@ -474,7 +453,7 @@ void Kestrane::loadMarHeader() {
         char dates[3][33] = {{0}};
         for (int i = 0; i < 3; ++i) std::memcpy(dates[i], area + 2368 - 1024 + 32 * i, 32);
 
-        auto word = [&](int offset) { return wordAt(area + offset - 1024); };
+        auto word = [&](int offset) { return readHostWord32(area + offset - 1024); };
         auto inOrder = [&]() {
             std::uint32_t mark = static_cast<std::uint32_t>(word(1052));
             return mark >= 1234 && mark <= 4321;

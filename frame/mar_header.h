@@ -83,8 +83,7 @@ void reportInputError(int type, const char* key, const char* word);
 // Drops every white-space character; a word that would become empty is
 // left as it was.
 void removeBlanks(char* word);
-// Reverses the four bytes of each of byteCount / 4 words.
-void swapWords32(void* data, int byteCount);
+// swapWords32, which the older header needs, lives in frame/byte_order.h.
 
 }  // namespace KT
 

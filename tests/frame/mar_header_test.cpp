@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/Kestrane"
+#include "frame/byte_order.h"
 #include "frame/mar_header.h"
 #include "tests/fixtures/mar_writer.h"
 #include "tests/stdio_file.h"
