@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/Kestrane"
+#include "frame/pixel_limits.h"
 
 namespace KT {
 
@@ -17,11 +18,8 @@ void requireImage(const unsigned int* image, int width, int height) {
     if (width > 0 && height > 0 && !image) throw KestraneException("image is NULL");
 }
 
-// A size changed after the buffer was made (setWidth, setHeight, a failed
-// load) may name more pixels than the buffer holds.
 void checkBuffer(int width, int height, std::uint64_t held) {
-    if (width > 0 && height > 0 && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > held)
-        throw KestraneException("wrong size");
+    if (!sizeFitsBuffer(width, height, held)) throw KestraneException("wrong size");
 }
 
 }  // namespace
