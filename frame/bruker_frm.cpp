@@ -4,6 +4,7 @@
 #include "frame/bruker_frm.h"
 #include "frame/bruker_frm_lines.h"
 #include "frame/byte_order.h"
+#include "frame/text_fields.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,15 +48,9 @@ std::string frmLineValue(const char* header, int k) {
 }
 
 int frmScanIntegers(const std::string& text, long long* values, int max) {
-    const char* at = text.c_str();
-    int count = 0;
-    while (count < max) {
-        char* end = nullptr;
-        long long v = std::strtoll(at, &end, 10);
-        if (end == at) break;
-        values[count++] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
-        at = end;
-    }
+    const int count = scanNumbers(text, values, max);
+    for (int i = 0; i < count; ++i)
+        values[i] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(values[i])));
     return count;
 }
 
@@ -65,19 +60,6 @@ int frmLeadingInt(const std::string& text, int fallback) {
 }
 
 namespace {
-
-int scanReals(const std::string& text, double* values, int max) {
-    const char* at = text.c_str();
-    int count = 0;
-    while (count < max) {
-        char* end = nullptr;
-        double v = std::strtod(at, &end);
-        if (end == at) break;
-        values[count++] = v;
-        at = end;
-    }
-    return count;
-}
 
 // Reads up to n bytes, retrying on interruption; *count gets the bytes read.
 int readFully(int handle, void* buffer, std::uint64_t n, std::uint64_t* count) {
@@ -424,7 +406,7 @@ int* frmRead(const char* name, char* header) {
 
     // Linear scale.
     double linear[2] = {1.0, 0.0};
-    if (scanReals(frmLineValue(header, 58), linear, 2) != 2) {
+    if (scanNumbers(frmLineValue(header, 58), linear, 2) != 2) {
         linear[0] = 1.0;
         linear[1] = 0.0;
     }

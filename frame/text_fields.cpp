@@ -1,3 +1,4 @@
+// Numbers read from and printed into header text.
 #include "frame/text_fields.h"
 
 #include <cerrno>
@@ -35,6 +36,32 @@ int scanFloats(const std::string& text, float* values, int count) {
     }
     return read;
 }
+
+namespace {
+
+long long parse(const char* at, char** end, long long*) { return std::strtoll(at, end, 10); }
+double parse(const char* at, char** end, double*) { return std::strtod(at, end); }
+float parse(const char* at, char** end, float*) { return std::strtof(at, end); }
+
+template <class Number>
+int scanEach(const std::string& text, Number* values, int max) {
+    const char* at = text.c_str();
+    int count = 0;
+    while (count < max) {
+        char* end = nullptr;
+        const Number v = parse(at, &end, values);
+        if (end == at) break;
+        values[count++] = v;
+        at = end;
+    }
+    return count;
+}
+
+}  // namespace
+
+int scanNumbers(const std::string& text, long long* values, int max) { return scanEach(text, values, max); }
+int scanNumbers(const std::string& text, double* values, int max) { return scanEach(text, values, max); }
+int scanNumbers(const std::string& text, float* values, int max) { return scanEach(text, values, max); }
 
 std::vector<std::string> splitWords(const std::string& text) {
     std::vector<std::string> words;

@@ -70,19 +70,6 @@ std::string compactReals(const float* v, int n) {
     return out;
 }
 
-int scanFieldReals(const std::string& text, float* values, int max) {
-    const char* at = text.c_str();
-    int count = 0;
-    while (count < max) {
-        char* end = nullptr;
-        float v = std::strtof(at, &end);
-        if (end == at) break;
-        values[count++] = v;
-        at = end;
-    }
-    return count;
-}
-
 // CENTER and MAXXY in the FORMAT 86 layout: x in characters 8-21, y from 22.
 bool readXY(char* header, int k, float* x, float* y) {
     std::string xText = fieldText(line(header, k) + 8, 14), yText = fieldText(line(header, k) + 22, 58);
@@ -156,15 +143,7 @@ void frmReformatIntegers(char* field, int toFormat100) {
     const std::string text = fieldText(field, 72);
     // 64-bit values, as "%ld" keeps them: a counts total passes 2^31.
     long long v[6];
-    int n = 0;
-    const char* at = text.c_str();
-    while (n < 6) {
-        char* end = nullptr;
-        long long x = std::strtoll(at, &end, 10);
-        if (end == at) break;
-        v[n++] = x;
-        at = end;
-    }
+    const int n = scanNumbers(text, v, 6);
     if (n == 0) return;
     std::string out;
     bool fits = true;
@@ -192,7 +171,7 @@ void frmReformatIntegers(char* field, int toFormat100) {
 void frmReformatReals(char* field, int toFormat100) {
     const std::string text = fieldText(field, 72);
     float v[5];
-    const int n = scanFieldReals(text, v, 5);
+    const int n = scanNumbers(text, v, 5);
     if (n == 0) return;
     std::string out;
     if (toFormat100) {
