@@ -299,7 +299,7 @@ int marImageType(const char* fileName) {
     InputFile in(fileName);
     if (!in.isOpen()) return -1;
     char mark[6] = {0};
-    std::size_t got = in.seek(1028) ? in.read(mark, 6) : 0;
+    std::size_t got = in.seek(MarCcdOffset::mark) ? in.read(mark, 6) : 0;
     if (got < 4) return 0;
     const std::string bytes(mark, got);
     if (contains(bytes, "MMX") || contains(bytes, "MARCCD")) return 9;
@@ -443,19 +443,20 @@ void Kestrane::loadMarHeader() {
     }
 
     if (type == 9) {
-        unsigned char area[3072];
-        if (!in.readAt(1024, area, sizeof area)) {
+        namespace at = MarCcdOffset;
+        unsigned char area[at::areaBytes];
+        if (!in.readAt(at::area, area, sizeof area)) {
             in.close();
             throw KestraneException("Error reading Mar CCD image header");
         }
         // The text fields are bytes, whatever the byte order of the numbers:
         // keep them from the unswapped area.
         char dates[3][33] = {{0}};
-        for (int i = 0; i < 3; ++i) std::memcpy(dates[i], area + 2368 - 1024 + 32 * i, 32);
+        for (int i = 0; i < 3; ++i) std::memcpy(dates[i], area + at::dates - at::area + at::dateBytes * i, at::dateBytes);
 
-        auto word = [&](int offset) { return readHostWord32(area + offset - 1024); };
+        auto word = [&](int offset) { return readHostWord32(area + offset - at::area); };
         auto inOrder = [&]() {
-            std::uint32_t mark = static_cast<std::uint32_t>(word(1052));
+            std::uint32_t mark = static_cast<std::uint32_t>(word(at::byteOrder));
             return mark >= 1234 && mark <= 4321;
         };
         if (!inOrder()) {
@@ -467,30 +468,30 @@ void Kestrane::loadMarHeader() {
         }
         auto scaled = [&](int offset, double factor) { return static_cast<float>(word(offset) * factor); };
 
-        width = word(1104);
-        height = word(1108);
-        distance = scaled(1664, 0.001);
-        if (distance == 0.0f) distance = scaled(1720, 0.001);
-        if (distance == 0.0f) distance = scaled(1752, 0.001);
-        beamX = scaled(1668, 0.001);
-        beamY = scaled(1672, 0.001);
-        exposureTime = scaled(1680, 0.001);
-        pixelX = scaled(1796, 0.000001);
-        pixelY = scaled(1800, 0.000001);
-        wavelength = scaled(1932, 0.00001);
+        width = word(at::width);
+        height = word(at::height);
+        distance = scaled(at::distance, 0.001);
+        if (distance == 0.0f) distance = scaled(at::startDistance, 0.001);
+        if (distance == 0.0f) distance = scaled(at::endDistance, 0.001);
+        beamX = scaled(at::beamX, 0.001);
+        beamY = scaled(at::beamY, 0.001);
+        exposureTime = scaled(at::exposureTime, 0.001);
+        pixelX = scaled(at::pixelX, 0.000001);
+        pixelY = scaled(at::pixelY, 0.000001);
+        wavelength = scaled(at::wavelength, 0.00001);
 
         static const char* const axisNames[7] = {"2 theta", "omega", "chi", "kappa", "phi", "delta", "gamma"};
-        const std::int32_t axis = word(1756);
+        const std::int32_t axis = word(at::rotationAxis);
         if (axis < 0 || axis > 6) {
             in.close();
             throw KestraneException("MARCCD rotation axis out of range");
         }
-        oscStart = scaled(1692 + 4 * axis, 0.001);
-        oscEnd = scaled(1728 + 4 * axis, 0.001);
+        oscStart = scaled(at::startAngles + 4 * axis, 0.001);
+        oscEnd = scaled(at::endAngles + 4 * axis, 0.001);
         oscAxis = axisNames[axis];
         // The range is added in double precision, like the other scaled
         // words, and only the sum is rounded to float.
-        if (oscEnd == oscStart || oscEnd == 0.0f) oscEnd = static_cast<float>(oscStart + word(1760) * 0.001);
+        if (oscEnd == oscStart || oscEnd == 0.0f) oscEnd = static_cast<float>(oscStart + word(at::rotationRange) * 0.001);
 
         for (int i = 0; i < 3; ++i) {
             if (dates[i][0] != '\0') {

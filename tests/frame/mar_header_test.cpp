@@ -103,6 +103,7 @@ TEST(MarCcdHeader, FieldsInBothByteOrders) {
 }
 
 TEST(MarCcdHeader, DistanceAxisAndRange) {
+    namespace at = KT::MarCcdOffset;
     kt_test::TempDir dir;
     std::string path = dir.path("frame.mccd");
     auto load = [&](const kt_fixtures::MarCcdFrame& frame, KT::Kestrane& k) {
@@ -114,13 +115,13 @@ TEST(MarCcdHeader, DistanceAxisAndRange) {
     // Distance from the third word when the first two are 0; axis 4 (phi)
     // with equal start and end angles ends at start + range.
     kt_fixtures::MarCcdFrame frame = kt_fixtures::marCcdFrame(2, 2);
-    frame.words[1664] = 0;
-    frame.words[1720] = 0;
-    frame.words[1752] = 250000;
-    frame.words[1756] = 4;
-    frame.words[1692 + 16] = 30000;
-    frame.words[1728 + 16] = 30000;
-    frame.words[1760] = 500;
+    frame.words[at::distance] = 0;
+    frame.words[at::startDistance] = 0;
+    frame.words[at::endDistance] = 250000;
+    frame.words[at::rotationAxis] = 4;
+    frame.words[at::startAngles + 16] = 30000;
+    frame.words[at::endAngles + 16] = 30000;
+    frame.words[at::rotationRange] = 500;
     KT::Kestrane k;
     EXPECT_EQ("no exception", load(frame, k));
     EXPECT_FLOAT_EQ(250.0f, k.getDistance());
@@ -129,27 +130,27 @@ TEST(MarCcdHeader, DistanceAxisAndRange) {
     EXPECT_FLOAT_EQ(30.5f, k.getOscEnd());
 
     // A missing end angle (0) is filled the same way.
-    frame.words[1728 + 16] = 0;
+    frame.words[at::endAngles + 16] = 0;
     KT::Kestrane k2;
     load(frame, k2);
     EXPECT_FLOAT_EQ(30.5f, k2.getOscEnd());
 
     // The sum is rounded once: start 0.001 plus range 0.014 is the float
     // nearest 0.015 in double arithmetic, not the float sum 0.0150000006.
-    frame.words[1692 + 16] = 1;
-    frame.words[1760] = 14;
+    frame.words[at::startAngles + 16] = 1;
+    frame.words[at::rotationRange] = 14;
     KT::Kestrane k6;
     load(frame, k6);
     EXPECT_EQ(static_cast<float>(static_cast<float>(0.001) + 14 * 0.001), k6.getOscEnd());
     EXPECT_NE(static_cast<float>(0.001) + static_cast<float>(0.014), k6.getOscEnd());
 
-    frame.words[1756] = 7;
+    frame.words[at::rotationAxis] = 7;
     KT::Kestrane k3;
     EXPECT_EQ("MARCCD rotation axis out of range", load(frame, k3));
     EXPECT_FLOAT_EQ(250.0f, k3.getDistance());  // set before the axis was read
 
-    frame.words[1756] = 0;
-    frame.words[1052] = 99;
+    frame.words[at::rotationAxis] = 0;
+    frame.words[at::byteOrder] = 99;
     KT::Kestrane k4;
     EXPECT_EQ("Error byte swapping CCD header", load(frame, k4));
 
