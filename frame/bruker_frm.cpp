@@ -221,8 +221,8 @@ void frmExpandTables100(const Frm100Tables& t, unsigned int* pixels, std::size_t
 void frmFree(int* pixels) { delete[] reinterpret_cast<unsigned int*>(pixels); }
 
 void frmImageSize(const char* header, int* rows, int* cols) {
-    *rows = frmLeadingInt(frmLineValue(header, 40), 0);
-    *cols = frmLeadingInt(frmLineValue(header, 41), 0);
+    *rows = frmLeadingInt(frmLineValue(header, FrmLine::rows), 0);
+    *cols = frmLeadingInt(frmLineValue(header, FrmLine::cols), 0);
 }
 
 int* frmRead(const char* name, char* header) {
@@ -258,7 +258,7 @@ int* frmRead(const char* name, char* header) {
     // Sizes from the header, all checked against the file before anything is
     // allocated: a hostile header cannot ask for more than the file holds.
     long long pixelFields[2] = {0, 0};
-    frmScanIntegers(frmLineValue(header, 39), pixelFields, 2);
+    frmScanIntegers(frmLineValue(header, FrmLine::pixelBytes), pixelFields, 2);
     const int pixelBytes = static_cast<int>(pixelFields[0]);
     int rows = 0, cols = 0;
     frmImageSize(header, &rows, &cols);
@@ -278,10 +278,10 @@ int* frmRead(const char* name, char* header) {
     int underSize = 1;
     std::uint64_t tableBytes[3] = {0, 0, 0};
     if (layout == 86) {
-        frmScanIntegers(frmLineValue(header, 20), overflowCounts, 1);
+        frmScanIntegers(frmLineValue(header, FrmLine::overflows), overflowCounts, 1);
         if (overflowCounts[0] > 0) tableBytes[0] = 16 * static_cast<std::uint64_t>(overflowCounts[0]);
     } else {
-        frmScanIntegers(frmLineValue(header, 20), overflowCounts, 3);
+        frmScanIntegers(frmLineValue(header, FrmLine::overflows), overflowCounts, 3);
         underSize = pixelFields[1] == 0 ? 1 : static_cast<int>(pixelFields[1]);
         if (overflowCounts[0] > 0 && !validPixelBytes(underSize)) {
             frmSay("\a\nFRM2FRM-F-unsupported number of bytes per underflow: %d\n", underSize);
@@ -376,9 +376,9 @@ int* frmRead(const char* name, char* header) {
     }
     if (pixelBytes != 4) {
         if (layout == 100)
-            frmPrintLine(header, 39, "NPIXELB:%-35ld%-35ld ", 4L, 0L);
+            frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%-35ld%-35ld ", 4L, 0L);
         else
-            frmPrintLine(header, 39, "NPIXELB:%10d", 4);
+            frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%10d", 4);
     }
 
     // Table expansion.
@@ -396,9 +396,9 @@ int* frmRead(const char* name, char* header) {
         tables.overflow4 = st.tables[2];
         tables.overflow4Bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
             tableBytes[2], overflowCounts[2] > 0 ? 4 * static_cast<std::uint64_t>(overflowCounts[2]) : 0));
-        if (frmLeadingInt(frmLineValue(header, 1), 0) > 8) {
+        if (frmLeadingInt(frmLineValue(header, FrmLine::version), 0) > 8) {
             long long exposure[3] = {0, 0, 0};
-            if (frmScanIntegers(frmLineValue(header, 79), exposure, 3) == 3)
+            if (frmScanIntegers(frmLineValue(header, FrmLine::exposures), exposure, 3) == 3)
                 tables.baseline = static_cast<unsigned int>(static_cast<int>(exposure[2]));
         }
         frmExpandTables100(tables, st.pixels, static_cast<std::size_t>(n));
@@ -406,7 +406,7 @@ int* frmRead(const char* name, char* header) {
 
     // Linear scale.
     double linear[2] = {1.0, 0.0};
-    if (scanNumbers(frmLineValue(header, 58), linear, 2) != 2) {
+    if (scanNumbers(frmLineValue(header, FrmLine::linear), linear, 2) != 2) {
         linear[0] = 1.0;
         linear[1] = 0.0;
     }
@@ -423,9 +423,9 @@ int* frmRead(const char* name, char* header) {
             st.pixels[i] = static_cast<unsigned int>(scaled);
         }
         if (layout == 100)
-            frmPrintLine(header, 58, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
+            frmPrintLine(header, FrmLine::linear, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
         else
-            frmPrintLine(header, 58, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
+            frmPrintLine(header, FrmLine::linear, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
     }
 
     const int handle = st.handle;

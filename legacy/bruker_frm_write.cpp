@@ -44,7 +44,7 @@ int writeFully(int handle, const void* data, std::uint64_t n, int* count) {
 
 // rows * columns from the header; 0 when the sizes are not usable.
 std::uint64_t pixelCountOf(const char* header) {
-    int rows = leadingInt(header, 40, 0), cols = leadingInt(header, 41, 0);
+    int rows = leadingInt(header, FrmLine::rows, 0), cols = leadingInt(header, FrmLine::cols, 0);
     if (rows < 1 || cols < 1) return 0;
     std::uint64_t n = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
     return n > static_cast<std::uint64_t>(INT_MAX) ? 0 : n;
@@ -53,8 +53,8 @@ std::uint64_t pixelCountOf(const char* header) {
 bool refuseSize(const char* header, std::uint64_t* n) {
     *n = pixelCountOf(header);
     if (*n != 0) return false;
-    frmSay("\a\nFRM2FRM-F-bad image dimensions: rows: %d cols: %d\n", leadingInt(header, 40, 0),
-        leadingInt(header, 41, 0));
+    frmSay("\a\nFRM2FRM-F-bad image dimensions: rows: %d cols: %d\n", leadingInt(header, FrmLine::rows, 0),
+        leadingInt(header, FrmLine::cols, 0));
     return true;
 }
 
@@ -148,8 +148,8 @@ int frmWrite(const char* name, char* header, int* pixels) {
     std::int64_t total = 0;
     for (std::uint64_t i = 0; i < n; ++i) total += pixels[i];
 
-    const int layout = leadingInt(header, 0, 0);
-    const std::string counts = frmLineValue(header, 19);
+    const int layout = leadingInt(header, FrmLine::format, 0);
+    const std::string counts = frmLineValue(header, FrmLine::counts);
     char text[160];
     if (layout < 100) {
         // Five fields of 12 characters; the line keeps as many as it held.
@@ -172,7 +172,7 @@ int frmWrite(const char* name, char* header, int* pixels) {
 }
 
 int frmWrite86(const char* name, char* header, int* pixels) {
-    frmPrintLine(header, 0, "FORMAT :%10d", 86);
+    frmPrintLine(header, FrmLine::format, "FORMAT :%10d", 86);
     std::uint64_t n = 0;
     if (refuseSize(header, &n)) return 1;
 
@@ -236,20 +236,20 @@ int frmWrite86(const char* name, char* header, int* pixels) {
             }
             storeLe(packed + i * static_cast<std::uint64_t>(pixelBytes), static_cast<std::uint32_t>(v), pixelBytes);
         }
-        frmPrintLine(header, 20, "NOVERFL:%10d", static_cast<int>(overflows));
-        frmPrintLine(header, 39, "NPIXELB:%10d", pixelBytes);
+        frmPrintLine(header, FrmLine::overflows, "NOVERFL:%10d", static_cast<int>(overflows));
+        frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%10d", pixelBytes);
     } else {
-        frmPrintLine(header, 20, "NOVERFL:%10d", 0);
-        frmPrintLine(header, 39, "NPIXELB:%10d", 4);
+        frmPrintLine(header, FrmLine::overflows, "NOVERFL:%10d", 0);
+        frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%10d", 4);
         long long exposure[3] = {0, 0, 0};
-        const bool baseline = frmScanIntegers(frmLineValue(header, 79), exposure, 3) == 3 && exposure[2] > 0;
-        if (!negative && leadingInt(header, 1, 0) > 8 && baseline && largest > 65535 && largest < 0x80000) {
+        const bool baseline = frmScanIntegers(frmLineValue(header, FrmLine::exposures), exposure, 3) == 3 && exposure[2] > 0;
+        if (!negative && leadingInt(header, FrmLine::version, 0) > 8 && baseline && largest > 65535 && largest < 0x80000) {
             int shift = 1;
             while ((largest >> shift) > 65535) ++shift;
             for (std::uint64_t i = 0; i < n; ++i)
                 storeLe(packed + 2 * i, static_cast<std::uint32_t>(pixels[i] >> shift), 2);
-            frmPrintLine(header, 58, "LINEAR :%14.7f%14.7f", static_cast<double>(1 << shift), 0.0);
-            frmPrintLine(header, 39, "NPIXELB:%10d", 2);
+            frmPrintLine(header, FrmLine::linear, "LINEAR :%14.7f%14.7f", static_cast<double>(1 << shift), 0.0);
+            frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%10d", 2);
             pixelBytes = 2;
         }
     }
@@ -262,7 +262,7 @@ int frmWrite86(const char* name, char* header, int* pixels) {
 }
 
 int frmWrite100(const char* name, char* header, int* pixels) {
-    frmPrintLine(header, 0, "FORMAT :%-72ld", 100L);
+    frmPrintLine(header, FrmLine::format, "FORMAT :%-72ld", 100L);
     std::uint64_t n = 0;
     if (refuseSize(header, &n)) return 1;
 
@@ -270,8 +270,8 @@ int frmWrite100(const char* name, char* header, int* pixels) {
     // back only for version 9 and later, and a negative one cannot be
     // encoded, so those frames are written without a baseline.
     long long exposure[3] = {0, 0, 0};
-    std::int64_t b = frmScanIntegers(frmLineValue(header, 79), exposure, 3) == 3 ? exposure[2] : 0;
-    if (b < 0 || leadingInt(header, 1, 0) <= 8) b = 0;
+    std::int64_t b = frmScanIntegers(frmLineValue(header, FrmLine::exposures), exposure, 3) == 3 ? exposure[2] : 0;
+    if (b < 0 || leadingInt(header, FrmLine::version, 0) <= 8) b = 0;
     const int entrySize = b >= 65354 ? 4 : b >= 256 ? 2 : b >= 1 ? 1 : 0;
 
     std::uint64_t u = 0, o1 = 0, o2 = 0, o1b = 0, o2b = 0, negative = 0;
@@ -314,8 +314,8 @@ int frmWrite100(const char* name, char* header, int* pixels) {
     case 3: counts[0] = static_cast<long long>(u), counts[1] = static_cast<long long>(o1b), counts[2] = static_cast<long long>(o2b); break;
     default: counts[0] = static_cast<long long>(u), counts[1] = 0, counts[2] = static_cast<long long>(o2b); break;
     }
-    frmPrintLine(header, 20, "NOVERFL:%-23lld %-23lld %-23lld ", counts[0], counts[1], counts[2]);
-    frmPrintLine(header, 39, "NPIXELB:%-35ld %-35ld ", static_cast<long>(pixelBytes), static_cast<long>(entrySize));
+    frmPrintLine(header, FrmLine::overflows, "NOVERFL:%-23lld %-23lld %-23lld ", counts[0], counts[1], counts[2]);
+    frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%-35ld %-35ld ", static_cast<long>(pixelBytes), static_cast<long>(entrySize));
 
     std::vector<unsigned char> under, over2, over4;
     // A zeroed, padded table of count entries; false after the message (and
