@@ -272,6 +272,8 @@ int frmWrite100(const char* name, char* header, int* pixels) {
     long long exposure[3] = {0, 0, 0};
     std::int64_t b = frmScanIntegers(frmLineValue(header, FrmLine::exposures), exposure, 3) == 3 ? exposure[2] : 0;
     if (b < 0 || leadingInt(header, FrmLine::version, 0) <= 8) b = 0;
+    // 65354 (not 65536) is the bound the maker's writer has always used; kept
+    // so that the files written pick the same entry size as the stored ones.
     const int entrySize = b >= 65354 ? 4 : b >= 256 ? 2 : b >= 1 ? 1 : 0;
 
     std::uint64_t u = 0, o1 = 0, o2 = 0, o1b = 0, o2b = 0, negative = 0;

@@ -1,3 +1,4 @@
+// The Oxford reader: header fields, raw and difference-compressed pixels, bad files.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The R-AXIS reader: header fields, byte order, pixel scaling and bad files.
 #include <gtest/gtest.h>
 
 #include <cstring>
