@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/frame_header.h"
 #include "test_support.h"
 
 using KT::Kestrane;
@@ -43,17 +44,9 @@ TEST(FrameObject, AccessorsStoreWhatTheyAreGiven) {
     k.setPixelY(0.2f);
     k.setExposureTime(3);
     k.setOscAxis("omega");
-    EXPECT_EQ(k.getBeamX(), 1.5f);
-    EXPECT_EQ(k.getBeamY(), 2.5f);
-    EXPECT_EQ(k.getWavelength(), 0.98f);
-    EXPECT_EQ(k.getDistance(), 150);
-    EXPECT_EQ(k.getTwoTheta(), -20);
-    EXPECT_EQ(k.getOscStart(), 10);
-    EXPECT_EQ(k.getOscEnd(), 11);
-    EXPECT_EQ(k.getPixelX(), 0.1f);
-    EXPECT_EQ(k.getPixelY(), 0.2f);
-    EXPECT_EQ(k.getExposureTime(), 3);
-    EXPECT_STREQ(k.getOscAxis(), "omega");
+    EXPECT_HEADER(k, kt_test::FrameHeader().beamX(1.5f).beamY(2.5f).wavelength(0.98f).distance(150)
+                      .twoTheta(-20).oscStart(10).oscEnd(11).pixelX(0.1f).pixelY(0.2f).exposureTime(3)
+                      .oscAxis("omega"));
     k.constructor();
     EXPECT_EQ(k.getBeamX(), 0);
     EXPECT_STREQ(k.getOscAxis(), "");
