@@ -437,115 +437,114 @@ void Kestrane::loadMarHeader() {
     InputFile in(filename);
     if (!in.isOpen()) throw KestraneException("Error opening file :" + filename);
     if (type == 0) throw KestraneException(filename + ", not a proper MAR image");
-    if (type != 1 && type != 2 && type != 9) {
-        in.close();
+    if (type == 9)
+        readMarCcdHeader(in);
+    else if (type == 1)
+        readMar345Fields(in);
+    else if (type == 2)
+        readOldMarFields(in);
+    else
         throw KestraneException("Unrecognised image type");
-    }
-
-    if (type == 9) {
-        namespace at = MarCcdOffset;
-        unsigned char area[at::areaBytes];
-        if (!in.readAt(at::area, area, sizeof area)) {
-            in.close();
-            throw KestraneException("Error reading Mar CCD image header");
-        }
-        // The text fields are bytes, whatever the byte order of the numbers:
-        // keep them from the unswapped area.
-        char dates[3][33] = {{0}};
-        for (int i = 0; i < 3; ++i) std::memcpy(dates[i], area + at::dates - at::area + at::dateBytes * i, at::dateBytes);
-
-        auto word = [&](int offset) { return readHostWord32(area + offset - at::area); };
-        auto inOrder = [&]() {
-            std::uint32_t mark = static_cast<std::uint32_t>(word(at::byteOrder));
-            return mark >= 1234 && mark <= 4321;
-        };
-        if (!inOrder()) {
-            swapWords32(area, sizeof area);
-            if (!inOrder()) {
-                in.close();
-                throw KestraneException("Error byte swapping CCD header");
-            }
-        }
-        auto scaled = [&](int offset, double factor) { return static_cast<float>(word(offset) * factor); };
-
-        width = word(at::width);
-        height = word(at::height);
-        distance = scaled(at::distance, 0.001);
-        if (distance == 0.0f) distance = scaled(at::startDistance, 0.001);
-        if (distance == 0.0f) distance = scaled(at::endDistance, 0.001);
-        beamX = scaled(at::beamX, 0.001);
-        beamY = scaled(at::beamY, 0.001);
-        exposureTime = scaled(at::exposureTime, 0.001);
-        pixelX = scaled(at::pixelX, 0.000001);
-        pixelY = scaled(at::pixelY, 0.000001);
-        wavelength = scaled(at::wavelength, 0.00001);
-
-        static const char* const axisNames[7] = {"2 theta", "omega", "chi", "kappa", "phi", "delta", "gamma"};
-        const std::int32_t axis = word(at::rotationAxis);
-        if (axis < 0 || axis > 6) {
-            in.close();
-            throw KestraneException("MARCCD rotation axis out of range");
-        }
-        oscStart = scaled(at::startAngles + 4 * axis, 0.001);
-        oscEnd = scaled(at::endAngles + 4 * axis, 0.001);
-        oscAxis = axisNames[axis];
-        // The range is added in double precision, like the other scaled
-        // words, and only the sum is rounded to float.
-        if (oscEnd == oscStart || oscEnd == 0.0f) oscEnd = static_cast<float>(oscStart + word(at::rotationRange) * 0.001);
-
-        for (int i = 0; i < 3; ++i) {
-            if (dates[i][0] != '\0') {
-                date = dates[i];
-                break;
-            }
-        }
-        serialNo = "N/A";
-        format = "MARCCD";
-    } else if (type == 1) {
-        Mar345Header h = readMar345Header(in.handle());
-        width = h.size;
-        // No rows without a row length: the allocation then refuses the frame.
-        height = h.size > 0 ? h.pixels / h.size : 0;
-        exposureTime = h.time;
-        wavelength = h.wavelength;
-        distance = h.distance;
-        if (h.phiOscillations != 0) {
-            oscStart = h.phiBegin;
-            oscEnd = h.phiEnd;
-            oscAxis = "phi";
-        } else {
-            oscStart = h.omegaBegin;
-            oscEnd = h.omegaEnd;
-            oscAxis = "omega";
-        }
-        pixelX = static_cast<float>(h.pixelLength * 0.001);
-        pixelY = static_cast<float>(h.pixelHeight * 0.001);
-        beamX = h.xCenter * pixelX;
-        beamY = h.yCenter * pixelY;
-        date = std::string(h.date, strnlen(h.date, sizeof h.date));
-        serialNo = std::to_string(h.scanner);
-        format = "MAR345";
-    } else {
-        OldMarHeader o = readOldMarHeader(in.handle());
-        width = o.I0;
-        height = o.I1;
-        exposureTime = static_cast<float>(o.I8);
-        beamX = static_cast<float>(o.F17 * 0.001);
-        beamY = static_cast<float>(o.F18 * 0.001);
-        wavelength = o.F19;
-        distance = static_cast<float>(o.F20 * 0.001);
-        oscStart = o.F21;
-        oscEnd = o.F22;
-        oscAxis = "phi";
-        pixelX = static_cast<float>(o.F15 * 0.001);
-        pixelY = static_cast<float>(o.F16 * 0.001);
-        date = "N/A";
-        serialNo = "N/A";
-        format = "MAR300";
-    }
     in.close();
     twoTheta = 0.0f;
     manufacturer = "MAR";
+}
+
+void Kestrane::readMarCcdHeader(InputFile& in) {
+    namespace at = MarCcdOffset;
+    unsigned char area[at::areaBytes];
+    if (!in.readAt(at::area, area, sizeof area)) throw KestraneException("Error reading Mar CCD image header");
+    // The text fields are bytes, whatever the byte order of the numbers:
+    // keep them from the unswapped area.
+    char dates[3][33] = {{0}};
+    for (int i = 0; i < 3; ++i) std::memcpy(dates[i], area + at::dates - at::area + at::dateBytes * i, at::dateBytes);
+
+    auto word = [&](int offset) { return readHostWord32(area + offset - at::area); };
+    auto inOrder = [&]() {
+        std::uint32_t mark = static_cast<std::uint32_t>(word(at::byteOrder));
+        return mark >= 1234 && mark <= 4321;
+    };
+    if (!inOrder()) {
+        swapWords32(area, sizeof area);
+        if (!inOrder()) throw KestraneException("Error byte swapping CCD header");
+    }
+    auto scaled = [&](int offset, double factor) { return static_cast<float>(word(offset) * factor); };
+
+    width = word(at::width);
+    height = word(at::height);
+    distance = scaled(at::distance, 0.001);
+    if (distance == 0.0f) distance = scaled(at::startDistance, 0.001);
+    if (distance == 0.0f) distance = scaled(at::endDistance, 0.001);
+    beamX = scaled(at::beamX, 0.001);
+    beamY = scaled(at::beamY, 0.001);
+    exposureTime = scaled(at::exposureTime, 0.001);
+    pixelX = scaled(at::pixelX, 0.000001);
+    pixelY = scaled(at::pixelY, 0.000001);
+    wavelength = scaled(at::wavelength, 0.00001);
+
+    static const char* const axisNames[7] = {"2 theta", "omega", "chi", "kappa", "phi", "delta", "gamma"};
+    const std::int32_t axis = word(at::rotationAxis);
+    if (axis < 0 || axis > 6) throw KestraneException("MARCCD rotation axis out of range");
+    oscStart = scaled(at::startAngles + 4 * axis, 0.001);
+    oscEnd = scaled(at::endAngles + 4 * axis, 0.001);
+    oscAxis = axisNames[axis];
+    // The range is added in double precision, like the other scaled
+    // words, and only the sum is rounded to float.
+    if (oscEnd == oscStart || oscEnd == 0.0f) oscEnd = static_cast<float>(oscStart + word(at::rotationRange) * 0.001);
+
+    for (int i = 0; i < 3; ++i) {
+        if (dates[i][0] != '\0') {
+            date = dates[i];
+            break;
+        }
+    }
+    serialNo = "N/A";
+    format = "MARCCD";
+}
+
+void Kestrane::readMar345Fields(InputFile& in) {
+    Mar345Header h = readMar345Header(in.handle());
+    width = h.size;
+    // No rows without a row length: the allocation then refuses the frame.
+    height = h.size > 0 ? h.pixels / h.size : 0;
+    exposureTime = h.time;
+    wavelength = h.wavelength;
+    distance = h.distance;
+    if (h.phiOscillations != 0) {
+        oscStart = h.phiBegin;
+        oscEnd = h.phiEnd;
+        oscAxis = "phi";
+    } else {
+        oscStart = h.omegaBegin;
+        oscEnd = h.omegaEnd;
+        oscAxis = "omega";
+    }
+    pixelX = static_cast<float>(h.pixelLength * 0.001);
+    pixelY = static_cast<float>(h.pixelHeight * 0.001);
+    beamX = h.xCenter * pixelX;
+    beamY = h.yCenter * pixelY;
+    date = std::string(h.date, strnlen(h.date, sizeof h.date));
+    serialNo = std::to_string(h.scanner);
+    format = "MAR345";
+}
+
+void Kestrane::readOldMarFields(InputFile& in) {
+    OldMarHeader o = readOldMarHeader(in.handle());
+    width = o.I0;
+    height = o.I1;
+    exposureTime = static_cast<float>(o.I8);
+    beamX = static_cast<float>(o.F17 * 0.001);
+    beamY = static_cast<float>(o.F18 * 0.001);
+    wavelength = o.F19;
+    distance = static_cast<float>(o.F20 * 0.001);
+    oscStart = o.F21;
+    oscEnd = o.F22;
+    oscAxis = "phi";
+    pixelX = static_cast<float>(o.F15 * 0.001);
+    pixelY = static_cast<float>(o.F16 * 0.001);
+    date = "N/A";
+    serialNo = "N/A";
+    format = "MAR300";
 }
 
 }  // namespace KT
