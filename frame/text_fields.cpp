@@ -1,7 +1,6 @@
 // Numbers read from and printed into header text.
 #include "frame/text_fields.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <climits>
 #include <cstdio>
@@ -11,11 +10,8 @@
 namespace KT {
 
 bool scanInt(const std::string& text, int* value) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(start, &end, 10);
-    if (end == start) return false;
+    long long v = 0;
+    if (scanNumbers(text, &v, 1) != 1) return false;
     // Out-of-range text wraps the way the C library's "%d" stores it.
     *value = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
     return true;
