@@ -9,9 +9,15 @@ namespace KT {
 // Every platform the library is built for stores the least significant byte first.
 bool machineBigEndian() { return false; }
 
-void byteSwap(unsigned short* blob) { *blob = reversed16(*blob); }
+void byteSwap(unsigned short* blob) {
+    refuseNullPointer(blob, "byteSwap");
+    *blob = reversed16(*blob);
+}
 
-void byteSwap(unsigned int* blob) { *blob = reversed32(static_cast<std::uint32_t>(*blob)); }
+void byteSwap(unsigned int* blob) {
+    refuseNullPointer(blob, "byteSwap");
+    *blob = reversed32(static_cast<std::uint32_t>(*blob));
+}
 
 void swapWords32(void* data, int byteCount) {
     if (!data || byteCount < 4) return;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -561,33 +562,86 @@ void Kestrane::loadMiniCbfPixels(const MimeBinaryHeader& mime, std::uint64_t fil
 
 namespace {
 
+// The CIF text of a full CBF: the byte ranges [first, second) outside its
+// binary sections, which run from a MIME boundary to the closing boundary and
+// may hold any byte.  A section without its closing boundary runs to the end.
+std::vector<std::pair<std::size_t, std::size_t>> cifTextRanges(const std::string& bytes) {
+    static const std::string opening = "--CIF-BINARY-FORMAT-SECTION--";
+    static const std::string closing = "--CIF-BINARY-FORMAT-SECTION----";
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t binary = bytes.find(opening, at);
+        ranges.emplace_back(at, std::min(binary, bytes.size()));
+        if (binary == string::npos) break;
+        const std::size_t end = bytes.find(closing, binary + opening.size());
+        if (end == string::npos) break;
+        at = end + closing.size();
+    }
+    return ranges;
+}
+
 // CBFlib 0.9.7's lexer reads past the end of a text value that holds NUL
 // bytes (AddressSanitizer shows it in cbf_lex), so a file whose CIF text
-// holds one is refused before CBFlib sees it.  Binary sections, from a MIME
-// boundary to the closing boundary, may hold any byte.
-bool cifTextHoldsNul(const std::string& path) {
+// holds one is refused before CBFlib sees it.
+bool cifTextHoldsNul(const std::string& bytes, const std::vector<std::pair<std::size_t, std::size_t>>& text) {
+    for (const auto& range : text)
+        if (std::memchr(bytes.data() + range.first, 0, range.second - range.first)) return true;
+    return false;
+}
+
+// CBFlib 0.9.7 formats the names of a file into a fixed 512-byte message
+// buffer while it validates what it read (sprintf, so a longer text aborts
+// the process with "buffer overflow detected"): a category name twice in
+// "item category name %s inconsistent with category %s" (233 characters
+// and more overflow), a data block or save frame name in "data block %s
+// ends with no content" (480 and more).  CIF itself keeps names to 75
+// characters; longer than this is refused before CBFlib sees the file.
+const std::size_t longestCifName = 200;
+
+bool isCifWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Every word of the CIF text is looked at, quoted values and text fields
+// included: splitting only at blanks and line ends, a word is never shorter
+// than the name CBFlib reads from the same place.
+bool cifNameTooLong(const std::string& bytes, const std::vector<std::pair<std::size_t, std::size_t>>& text) {
+    for (const auto& range : text) {
+        std::size_t at = range.first;
+        while (at < range.second) {
+            while (at < range.second && isCifWhitespace(bytes[at])) ++at;
+            std::size_t end = at;
+            while (end < range.second && !isCifWhitespace(bytes[end])) ++end;
+            const char* word = bytes.data() + at;
+            const std::size_t length = end - at;
+            at = end;
+            if (length <= longestCifName) continue;
+            if (word[0] == '_') {
+                // The category: the data name up to its first ".".
+                const void* dot = std::memchr(word, '.', length);
+                const std::size_t category = dot ? static_cast<std::size_t>(static_cast<const char*>(dot) - word) : length;
+                if (category > longestCifName) return true;
+            } else if (strncasecmp(word, "data_", 5) == 0 || strncasecmp(word, "save_", 5) == 0) {
+                if (length - 5 > longestCifName) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The CIF text screens of a full CBF, on the file read once.
+bool cifTextRefused(const std::string& path) {
     InputFile in(path);
     if (!in.isOpen()) return false;
     std::string bytes(static_cast<std::size_t>(in.size()), '\0');
     bytes.resize(in.read(&bytes[0], bytes.size()));
-    static const std::string opening = "--CIF-BINARY-FORMAT-SECTION--";
-    static const std::string closing = "--CIF-BINARY-FORMAT-SECTION----";
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::size_t binary = bytes.find(opening, at);
-        if (bytes.find('\0', at) < std::min(binary, bytes.size())) return true;
-        if (binary == string::npos) return false;
-        std::size_t end = bytes.find(closing, binary + opening.size());
-        if (end == string::npos) return false;
-        at = end + closing.size();
-    }
-    return false;
+    const auto text = cifTextRanges(bytes);
+    return cifTextHoldsNul(bytes, text) || cifNameTooLong(bytes, text);
 }
 
 }  // namespace
 
 void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
-    if (cifTextHoldsNul(filename)) throw KestraneException("error reading CBF file: " + filename);
+    if (cifTextRefused(filename)) throw KestraneException("error reading CBF file: " + filename);
     CbfHandleOwner cbf;
     if (cbf_make_handle(&cbf.handle) != 0) throw KestraneException("error reading CBF file: " + filename);
     std::FILE* stream = std::fopen(filename.c_str(), "rb");

@@ -4,6 +4,7 @@
 
 #include "frame/Kestrane"
 #include "frame/input_file.h"
+#include "frame/pixel_limits.h"
 
 namespace KT {
 
@@ -132,6 +133,12 @@ void Kestrane::setImage(unsigned int* copy) {
     std::uint64_t count = pixelCount();
     if (count == 0) throw KestraneException("bad size");
     if (!copy) throw KestraneException("image is NULL");
+    // The pixels handed to setImage are most often the frame's own buffer
+    // (getImage()), which holds imageCount values: a size grown since it was
+    // made (setWidth, setHeight, a failed load of a larger frame) would read
+    // past it.  Without a buffer the caller's array is taken to match
+    // width x height.
+    if (image && !sizeFitsBuffer(width, height, imageCount)) throw KestraneException("wrong size");
     unsigned int* fresh = new (std::nothrow) unsigned int[count];
     if (!fresh) throw KestraneException("error allocating image");
     std::memcpy(fresh, copy, count * sizeof(unsigned int));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "tests/fixtures/cbf_writer.h"
 #include "tests/fixtures/format_samples.h"
 #include "tests/fixtures/mar_writer.h"
@@ -32,8 +33,12 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     // Every format's samples, for the targets that go through the dispatch.
     for (const kt_fixtures::FormatSample& seed : kt_fixtures::formatSamples(8, 6)) {
-        writeSeed(root / "fuzz_load", seed.name, seed.bytes);
-        writeSeed(root / "fuzz_load_header", seed.name, seed.bytes);
+        std::vector<unsigned char> bytes = seed.bytes;
+        // The older mar reader needs ".pck" in the name: the input's last
+        // byte picks the scratch file's name in the whole-load targets.
+        if (seed.fileName.find(".pck") != std::string::npos) bytes.push_back(kt_fuzz::pckSuffixByte);
+        writeSeed(root / "fuzz_load", seed.name, bytes);
+        writeSeed(root / "fuzz_load_header", seed.name, bytes);
     }
     {
         // fuzz_oxford_differences: two little-endian 16-bit table counts, then the data.

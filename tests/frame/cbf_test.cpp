@@ -577,3 +577,47 @@ TEST(FullCbf, NulBytesInTheTextAreRefusedBeforeCbflibReadsThem) {
     kt_test::writeFile(path, bytes);
     EXPECT_EQ(loadMessage(path), "no exception");
 }
+
+// CBFlib formats category, data block and save frame names into a fixed
+// message buffer while validating (and aborts the process when one does not
+// fit): names that long are refused before CBFlib sees the file.
+TEST(FullCbf, NamesTooLongForCbflibAreRefused) {
+    TempDir dir;
+    const std::string path = dir.path("names.cbf");
+    const std::string head = "###CBF: VERSION 1.5\n";
+    const std::string refused[] = {
+        head + "data_x\n_" + std::string(1000, 'a') + ".b 1\n",     // the category, before the "."
+        head + "data_x\n_" + std::string(201, 'a') + "\n",           // a name without a "."
+        head + "data_x\nloop_\n_" + std::string(300, 'a') + ".b\n1\n",
+        head + "data_" + std::string(1000, 'x') + "\n",               // a data block without content
+        head + "DATA_" + std::string(1000, 'x') + "\n_a.b 1\n",
+        head + "data_x\nsave_" + std::string(1000, 's') + "\nsave_\n",
+    };
+    for (const std::string& text : refused) {
+        kt_test::writeFile(path, text);
+        EXPECT_EQ(loadMessage(path), "error reading CBF file: " + path) << text.substr(0, 40);
+        Kestrane k;
+        EXPECT_EQ(thrownMessage([&] { k.loadHeader(path.c_str()); }), "error reading CBF file: " + path);
+    }
+
+    // A category name of 200 characters still reaches CBFlib (which warns of
+    // it on standard error); 201 do not.
+    for (std::size_t length : {200, 201}) {
+        kt_test::writeFile(path, head + "data_x\n_" + std::string(length - 1, 'c') + ".b 1\n");
+        testing::internal::CaptureStderr();
+        loadMessage(path);
+        const bool reached = testing::internal::GetCapturedStderr().find("CBFlib") != std::string::npos;
+        EXPECT_EQ(reached, length == 200) << length;
+    }
+
+    // A frame with a long item name and a long word in a comment still loads.
+    kt_fixtures::writeFullCbf(path, kt_fixtures::fullCbfFrame(7, 5));
+    std::vector<unsigned char> bytes = kt_test::readFile(path);
+    std::string text(bytes.begin(), bytes.end());
+    const std::size_t data = text.find("data_");
+    ASSERT_NE(data, std::string::npos);
+    const std::size_t line = text.find('\n', data) + 1;
+    text.insert(line, "_c." + std::string(600, 'd') + " 2\n# " + std::string(1000, 'w') + "\n");
+    kt_test::writeFile(path, text);
+    EXPECT_EQ(loadMessage(path), "no exception");
+}
