@@ -56,21 +56,32 @@ public:
         };
         exact("width", want.width, k.getWidth());
         exact("height", want.height, k.getHeight());
-        real("pixelX", want.pixelX, k.getPixelX());
-        real("pixelY", want.pixelY, k.getPixelY());
-        real("beamX", want.beamX, k.getBeamX());
-        real("beamY", want.beamY, k.getBeamY());
-        real("distance", want.distance, k.getDistance());
-        real("wavelength", want.wavelength, k.getWavelength());
-        real("exposureTime", want.exposureTime, k.getExposureTime());
-        real("oscStart", want.oscStart, k.getOscStart());
-        real("oscEnd", want.oscEnd, k.getOscEnd());
-        real("twoTheta", want.twoTheta, k.getTwoTheta());
-        exact("oscAxis", want.oscAxis, std::string(k.getOscAxis()));
-        exact("serialNo", want.serialNo, std::string(k.getSerialNo()));
-        exact("date", want.date, std::string(k.getDate()));
-        exact("format", want.format, std::string(k.getFormat()));
-        exact("manufacturer", want.manufacturer, std::string(k.getManufacturer()));
+        // The other fields, by name, expectation and getter.
+        const struct {
+            const char* name;
+            const std::optional<float>& expected;
+            float (KT::Kestrane::*get)();
+        } reals[] = {{"pixelX", want.pixelX, &KT::Kestrane::getPixelX},
+                     {"pixelY", want.pixelY, &KT::Kestrane::getPixelY},
+                     {"beamX", want.beamX, &KT::Kestrane::getBeamX},
+                     {"beamY", want.beamY, &KT::Kestrane::getBeamY},
+                     {"distance", want.distance, &KT::Kestrane::getDistance},
+                     {"wavelength", want.wavelength, &KT::Kestrane::getWavelength},
+                     {"exposureTime", want.exposureTime, &KT::Kestrane::getExposureTime},
+                     {"oscStart", want.oscStart, &KT::Kestrane::getOscStart},
+                     {"oscEnd", want.oscEnd, &KT::Kestrane::getOscEnd},
+                     {"twoTheta", want.twoTheta, &KT::Kestrane::getTwoTheta}};
+        for (const auto& r : reals) real(r.name, r.expected, (k.*r.get)());
+        const struct {
+            const char* name;
+            const std::optional<std::string>& expected;
+            const char* (KT::Kestrane::*get)();
+        } texts[] = {{"oscAxis", want.oscAxis, &KT::Kestrane::getOscAxis},
+                     {"serialNo", want.serialNo, &KT::Kestrane::getSerialNo},
+                     {"date", want.date, &KT::Kestrane::getDate},
+                     {"format", want.format, &KT::Kestrane::getFormat},
+                     {"manufacturer", want.manufacturer, &KT::Kestrane::getManufacturer}};
+        for (const auto& t : texts) exact(t.name, t.expected, std::string((k.*t.get)()));
         const std::string found = differences.str();
         if (found.empty()) return testing::AssertionSuccess();
         return testing::AssertionFailure() << "header fields differ:" << found;
