@@ -180,6 +180,7 @@ char* Kestrane::autoMask(int beamXPixels, int beamYPixels) {
     float angle = static_cast<float>(bestAngle);
     int maxLen = lastLen;
     if (!refineArmAngle(X, Y, r, k2, angle, maxLen)) return callersCopy(text);
+    // The spelling is the one this message has always had; logs are matched on it.
     std::printf("Automask: refinement succesfull with %f deg from %d %d\n", angle, X, Y);
     return callersCopy(text + armText(X, Y, r, angle, maxLen + r, k2, true));
 }

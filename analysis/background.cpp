@@ -28,6 +28,7 @@ const long long gainDrawLimit = 1000000;
 
 }  // namespace
 
+// "Error compting background" keeps the spelling this message has always had.
 int Kestrane::corner() {
     if (!image) {
         std::cerr << "Image NULL" << std::endl;

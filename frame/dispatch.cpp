@@ -20,16 +20,20 @@ string guessFormat(string file) {
 void Kestrane::load(const char* fileName) {
     filename = fileName ? fileName : "";
     format = guessFormat(filename);
-    loadByFormat(true);
+    loadImageByFormat();
     if (format == "unknown") format = "mar";
 }
 
 void Kestrane::loadHeader(const char* fileName) {
     filename = fileName ? fileName : "";
     format = guessFormat(filename);
-    loadByFormat(false);
+    loadHeaderByFormat();
     if (format == "unknown") format = "mar";
 }
+
+void Kestrane::loadImageByFormat() { loadByFormat(true); }
+
+void Kestrane::loadHeaderByFormat() { loadByFormat(false); }
 
 void Kestrane::loadByFormat(bool withPixels) {
     const std::vector<FormatReader>& table = formatTable();
