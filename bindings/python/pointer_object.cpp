@@ -306,7 +306,12 @@ ThisSlot& thisSlotFor(PyTypeObject* type) {
     slot = ThisSlot{};
     if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return slot;
     PyObject* descriptor = _PyType_Lookup(type, thisKey());  // borrowed
-    if (descriptor && Py_TYPE(descriptor) == &PyMemberDescr_Type) {
+    // The slot lies in the instance only when the descriptor belongs to the
+    // class or one of its bases: a class may hold another class's slot
+    // descriptor as a plain attribute, and that offset would lie outside
+    // its instances.
+    if (descriptor && Py_TYPE(descriptor) == &PyMemberDescr_Type &&
+        PyType_IsSubtype(type, PyDescr_TYPE(descriptor))) {
         const PyMemberDef* member = reinterpret_cast<PyMemberDescrObject*>(descriptor)->d_member;
         if (member->type == T_OBJECT_EX) slot.offset = member->offset;
     }
@@ -377,8 +382,11 @@ const char* prettyTypeName(const TypeRecord* type) {
 bool isPointerObject(PyObject* value) {
     PyTypeObject* type = Py_TYPE(value);
     if (type == &gPointerType) return true;
-    // Another module's pointer objects: same name, same layout.
-    return type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PySwigObject)) &&
+    // Another module's pointer objects: same name, same layout, and a type
+    // of C (a class written in Python may take the name and the size, but
+    // its slots hold Python objects, not an address and a type record).
+    return !PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE) &&
+           type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PySwigObject)) &&
            std::strcmp(type->tp_name, "PySwigObject") == 0;
 }
 

@@ -2,6 +2,9 @@
 needed, deleted objects and their storage, array bounds and sizes."""
 
 import gc
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -131,3 +134,45 @@ def short_line(frame, kept=[]):
 def test_arrays_too_small_for_the_operation(frame, call, argument):
     with pytest.raises(ValueError, match="argument %d of type .* holds" % argument):
         call(frame)
+
+
+def run_alone(script):
+    """Runs a script in an interpreter of its own (what it tries could take
+    the test's interpreter down) and gives what it printed."""
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True,
+                          timeout=240)
+    assert done.returncode == 0, done.stderr[-2000:]
+    return done.stdout
+
+
+def test_a_python_class_named_like_pointer_objects_is_no_pointer_object():
+    # Same name and instance size as a pointer object, but its slots hold
+    # Python objects.
+    out = run_alone("""
+        import kestrane, lib_Kestrane as L
+        Fake = type("PySwigObject", (), {"__slots__": ("a", "b", "c", "d")})
+        fake = Fake()
+        fake.a, fake.b, fake.c, fake.d = 1, "text", 3, 4
+        assert Fake.__basicsize__ == type(L.new_Peak()).__basicsize__
+        try:
+            L.Kestrane_getWidth(fake)
+        except TypeError as e:
+            print(e)
+        """)
+    assert out == "in method 'Kestrane_getWidth', argument 1 of type 'KT::Kestrane *'\n"
+
+
+def test_a_slot_descriptor_of_another_class_is_not_read_as_this(frame):
+    class Owner:
+        __slots__ = ("first", "this")
+
+    class Borrower:
+        __slots__ = ("x", "y")       # "y" lies where Owner keeps "this"
+        this = Owner.__dict__["this"]
+
+    value = Borrower()
+    value.x, value.y = None, frame.this
+    with pytest.raises(TypeError):
+        value.this                   # the descriptor does not apply here ...
+    with pytest.raises(TypeError, match="argument 1 of type 'KT::Kestrane \\*'"):
+        L.Kestrane_getWidth(value)   # ... so there is no "this" to find
