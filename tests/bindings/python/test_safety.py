@@ -176,3 +176,29 @@ def test_a_slot_descriptor_of_another_class_is_not_read_as_this(frame):
         value.this                   # the descriptor does not apply here ...
     with pytest.raises(TypeError, match="argument 1 of type 'KT::Kestrane \\*'"):
         L.Kestrane_getWidth(value)   # ... so there is no "this" to find
+
+
+class DeletesOnLookup:
+    """A "this" that runs Python code: it deletes or reloads another
+    argument of the same call before handing over its own object."""
+
+    def __init__(self, action, this):
+        self.action, self.inner = action, this
+
+    @property
+    def this(self):
+        self.action()
+        return self.inner
+
+
+def test_an_argument_deleted_while_a_later_one_is_looked_up(frames):
+    first, second = kestrane.Kestrane(frames["plain"]), kestrane.Kestrane(frames["plain"])
+    with pytest.raises(ValueError, match="argument 1 of type 'KT::Kestrane \\*' was deleted"):
+        L.Kestrane_sum(first, DeletesOnLookup(first.delete, second))
+
+    frame = kestrane.Kestrane(frames["plain"])
+    pixels = frame.getImage()
+    copy = second.getImage()
+    reload = DeletesOnLookup(lambda: frame.load(frames["spots"]), copy)  # frees the first pixels
+    with pytest.raises(ValueError, match="argument 1 of type 'unsigned int \\*' points into"):
+        L.enlargeImage(pixels, 2, 2, 1, reload)
