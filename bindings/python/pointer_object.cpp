@@ -171,6 +171,9 @@ void destroyOwned(PySwigObject* p) {
     PyObject* result = temporary ? PyObject_CallOneArg(callable, temporary) : nullptr;
     if (!result) PyErr_WriteUnraisable(callable);
     Py_XDECREF(result);
+    // A callable that took ownership of the temporary (acquire) without
+    // keeping it would have its death destroy again, and so on without end.
+    if (temporary && Py_REFCNT(temporary) == 1) asPointer(temporary)->owned = 0;
     Py_XDECREF(temporary);
     Py_DECREF(callable);
     PyErr_Restore(errType, errValue, errTrace);

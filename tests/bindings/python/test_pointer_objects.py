@@ -260,3 +260,22 @@ def test_results_keep_no_stray_references(frame):
         except kestrane.KestraneError:
             pass
     assert (sys.getrefcount(frame), sys.getrefcount(frame.this)) == before
+
+
+def test_a_destroy_callable_that_takes_ownership_of_its_argument():
+    class Grabbing:
+        calls = []
+
+        def __swig_destroy__(pointer):
+            Grabbing.calls.append(int(pointer))
+            pointer.acquire()   # and drops it: nothing may destroy again
+
+    L.Peak_swigregister(Grabbing)
+    try:
+        peak = L.new_Peak()
+        address = int(peak)
+        del peak
+        gc.collect()
+        assert Grabbing.calls == [address]
+    finally:
+        L.Peak_swigregister(kestrane.Peak)
