@@ -182,8 +182,19 @@ void destroyOwned(PySwigObject* p) {
 void pointerDealloc(PyObject* self) {
     PySwigObject* p = asPointer(self);
     if (p->owned) destroyOwned(p);
-    Py_CLEAR(p->nextObject);
-    Py_TYPE(self)->tp_free(self);
+    PyObject* next = p->nextObject;
+    p->nextObject = nullptr;
+    PyTypeObject* type = Py_TYPE(self);
+    type->tp_free(self);
+    // A long chain (append after append) is released link by link here, not
+    // by one nested death per link, which would run out of stack.
+    while (next && Py_REFCNT(next) == 1 && Py_TYPE(next) == type) {
+        PyObject* after = asPointer(next)->nextObject;
+        asPointer(next)->nextObject = nullptr;
+        Py_DECREF(next);
+        next = after;
+    }
+    Py_XDECREF(next);
 }
 
 PyMethodDef pointerMethods[] = {

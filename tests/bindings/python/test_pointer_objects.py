@@ -279,3 +279,16 @@ def test_a_destroy_callable_that_takes_ownership_of_its_argument():
         assert Grabbing.calls == [address]
     finally:
         L.Peak_swigregister(kestrane.Peak)
+
+
+def test_a_long_chain_dies_without_exhausting_the_stack(frame):
+    head = frame.getR()
+    link = head
+    for _ in range(300_000):
+        following = frame.getS()
+        link.append(following)
+        link = following
+    del link, following
+    del head  # each link's death must not nest the next one's
+    gc.collect()
+    assert frame.getWidth() == 64
