@@ -158,7 +158,9 @@ void destroyOwned(PySwigObject* p) {
     const ProxyClassRecord* record = type ? static_cast<const ProxyClassRecord*>(type->classData) : nullptr;
     PyObject* callable = record ? record->destroyCallable : nullptr;
     if (!callable) {
-        if (gShutDown) return;
+        // Past the release of the class records (by whichever module of
+        // this kind made the registry) the interpreter is going away.
+        if (gShutDown || _Py_IsFinalizing()) return;
         PySys_WriteStdout("swig/python detected a memory leak of type '%s', no destructor found.\n",
                           prettyTypeName(type));
         return;

@@ -107,6 +107,14 @@ def test_importing_in_a_fresh_interpreter_prints_nothing_and_leaves_nothing():
     assert done.stderr == ""
 
 
+def test_objects_alive_at_exit_leave_no_output_when_the_other_module_made_the_registry():
+    script = ("import kestrane_second, kestrane, builtins\n"
+              "builtins.kept = [kestrane.Profile(), kestrane.Kestrane()]\n"
+              "print('exit')\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
+    assert (done.stdout, done.stderr) == ("exit\n", "")
+
+
 @pytest.mark.parametrize("call, error, message", [
     (lambda f: L.Kestrane_getPixelAt(f, 1000, 0), kestrane.KestraneError, "getPixelAt: Wrong coordinates"),
     (lambda f: L.Kestrane_load(f, "/nonexistent/frame.img"), kestrane.KestraneError, None),
