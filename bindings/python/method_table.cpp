@@ -136,12 +136,11 @@ bool raiseProblem(const Operation& op, const Form& form, const KB::Problem& prob
     return true;
 }
 
+// The interpreter's own text for an argument tuple of the wrong size
+// (what unpacking it with "OOO:name" reports).
 PyObject* wrongCount(const char* name, int expected, Py_ssize_t given) {
-    if (expected == 0)
-        PyErr_Format(PyExc_TypeError, "%s() takes no arguments (%zd given)", name, given);
-    else
-        PyErr_Format(PyExc_TypeError, "%s() takes exactly %d argument%s (%zd given)", name, expected,
-                     expected == 1 ? "" : "s", given);
+    PyErr_Format(PyExc_TypeError, "%s() takes exactly %d argument%s (%zd given)", name, expected,
+                 expected == 1 ? "" : "s", given);
     return nullptr;
 }
 

@@ -529,9 +529,12 @@ void propagateClass(TypeRecord* type, ProxyClassRecord* record, int depth) {
 }  // namespace
 
 PyObject* registerProxyClass(TypeRecord* type, PyObject* args) {
-    if (PyTuple_GET_SIZE(args) != 1) {
-        PyErr_Format(PyExc_TypeError, "swigregister() takes exactly one argument (%zd given)",
-                     PyTuple_GET_SIZE(args));
+    // The entries unpack one object with a format that names no function:
+    // the interpreter's text for such a format.
+    const Py_ssize_t given = PyTuple_GET_SIZE(args);
+    if (given != 1) {
+        PyErr_Format(PyExc_TypeError, "function takes at %s 1 argument (%zd given)", given < 1 ? "least" : "most",
+                     given);
         return nullptr;
     }
     PyObject* cls = PyTuple_GET_ITEM(args, 0);
