@@ -85,6 +85,8 @@ PyObject* pointerAppend(PyObject* self, PyObject* other) {
     }
     Py_INCREF(other);
     Py_XSETREF(asPointer(self)->nextObject, other);
+    // Only a pointer object with a chain can stand in a reference cycle.
+    if (!PyObject_GC_IsTracked(self)) PyObject_GC_Track(self);
     Py_RETURN_NONE;
 }
 
@@ -183,6 +185,7 @@ void destroyOwned(PySwigObject* p) {
 
 void pointerDealloc(PyObject* self) {
     PySwigObject* p = asPointer(self);
+    PyObject_GC_UnTrack(self);
     if (p->owned) destroyOwned(p);
     PyObject* next = p->nextObject;
     p->nextObject = nullptr;
@@ -197,6 +200,18 @@ void pointerDealloc(PyObject* self) {
         next = after;
     }
     Py_XDECREF(next);
+}
+
+// Chains may loop (a.append(b), b.append(a)): the collector finds such
+// rings and releases them, and with them their owned objects.
+int pointerTraverse(PyObject* self, visitproc visit, void* arg) {
+    Py_VISIT(asPointer(self)->nextObject);
+    return 0;
+}
+
+int pointerClear(PyObject* self) {
+    Py_CLEAR(asPointer(self)->nextObject);
+    return 0;
 }
 
 PyMethodDef pointerMethods[] = {
@@ -237,6 +252,10 @@ PyTypeObject objectType(const char* name, Py_ssize_t size, destructor dealloc, r
 PyTypeObject gPointerType = [] {
     PyTypeObject t = objectType("PySwigObject", sizeof(PySwigObject), pointerDealloc, pointerRepr, pointerStr,
                                 pointerRichCompare);
+    t.tp_flags |= Py_TPFLAGS_HAVE_GC;
+    t.tp_traverse = pointerTraverse;
+    t.tp_clear = pointerClear;
+    t.tp_free = PyObject_GC_Del;
     t.tp_as_number = &pointerNumber;
     t.tp_hash = pointerHash;
     t.tp_methods = pointerMethods;
@@ -409,7 +428,7 @@ bool isPointerObject(PyObject* value) {
 PyObject* newPointerObject(void* address, TypeRecord* type, int owned) {
     PyTypeObject* pointerType = pointerObjectType();
     if (!pointerType) return nullptr;
-    PySwigObject* p = PyObject_New(PySwigObject, pointerType);
+    PySwigObject* p = PyObject_GC_New(PySwigObject, pointerType);
     if (!p) return nullptr;
     p->pointer = address;
     p->typeRecord = type;

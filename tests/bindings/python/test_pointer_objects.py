@@ -292,3 +292,18 @@ def test_a_long_chain_dies_without_exhausting_the_stack(frame):
     del head  # each link's death must not nest the next one's
     gc.collect()
     assert frame.getWidth() == 64
+
+
+def test_owned_objects_in_a_ring_of_chains_are_destroyed_by_the_collector():
+    L.Kestrane_swigregister(Tracked)
+    try:
+        Tracked.destroyed.clear()
+        first, second = L.new_Kestrane(), L.new_Kestrane()
+        addresses = sorted([int(first), int(second)])
+        first.append(second)
+        second.append(first)
+        del first, second
+        gc.collect()
+        assert sorted(Tracked.destroyed) == addresses
+    finally:
+        L.Kestrane_swigregister(kestrane.Kestrane)
