@@ -3,6 +3,8 @@
 // LINEAR scale.  Plain functions with status results; messages on stdout.
 #include "frame/bruker_frm.h"
 #include "frame/bruker_frm_lines.h"
+#include "frame/byte_order.h"
+#include "frame/text_fields.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,15 +48,9 @@ std::string frmLineValue(const char* header, int k) {
 }
 
 int frmScanIntegers(const std::string& text, long long* values, int max) {
-    const char* at = text.c_str();
-    int count = 0;
-    while (count < max) {
-        char* end = nullptr;
-        long long v = std::strtoll(at, &end, 10);
-        if (end == at) break;
-        values[count++] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
-        at = end;
-    }
+    const int count = scanNumbers(text, values, max);
+    for (int i = 0; i < count; ++i)
+        values[i] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(values[i])));
     return count;
 }
 
@@ -64,19 +60,6 @@ int frmLeadingInt(const std::string& text, int fallback) {
 }
 
 namespace {
-
-int scanReals(const std::string& text, double* values, int max) {
-    const char* at = text.c_str();
-    int count = 0;
-    while (count < max) {
-        char* end = nullptr;
-        double v = std::strtod(at, &end);
-        if (end == at) break;
-        values[count++] = v;
-        at = end;
-    }
-    return count;
-}
 
 // Reads up to n bytes, retrying on interruption; *count gets the bytes read.
 int readFully(int handle, void* buffer, std::uint64_t n, std::uint64_t* count) {
@@ -101,17 +84,7 @@ int toCount(std::uint64_t v) { return v > static_cast<std::uint64_t>(INT_MAX) ? 
 
 bool validPixelBytes(int b) { return b == 1 || b == 2 || b == 4; }
 
-unsigned int readLe(const unsigned char* p, int size) {
-    switch (size) {
-    case 1:
-        return p[0];
-    case 2:
-        return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8;
-    default:
-        return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8 |
-               static_cast<unsigned int>(p[2]) << 16 | static_cast<unsigned int>(p[3]) << 24;
-    }
-}
+unsigned int readLe(const unsigned char* p, int size) { return static_cast<unsigned int>(readLittleEndian(p, size)); }
 
 // Memory of one read: the pixel array and the tables, released on every path.
 struct ReadState {
@@ -248,8 +221,8 @@ void frmExpandTables100(const Frm100Tables& t, unsigned int* pixels, std::size_t
 void frmFree(int* pixels) { delete[] reinterpret_cast<unsigned int*>(pixels); }
 
 void frmImageSize(const char* header, int* rows, int* cols) {
-    *rows = frmLeadingInt(frmLineValue(header, 40), 0);
-    *cols = frmLeadingInt(frmLineValue(header, 41), 0);
+    *rows = frmLeadingInt(frmLineValue(header, FrmLine::rows), 0);
+    *cols = frmLeadingInt(frmLineValue(header, FrmLine::cols), 0);
 }
 
 int* frmRead(const char* name, char* header) {
@@ -285,7 +258,7 @@ int* frmRead(const char* name, char* header) {
     // Sizes from the header, all checked against the file before anything is
     // allocated: a hostile header cannot ask for more than the file holds.
     long long pixelFields[2] = {0, 0};
-    frmScanIntegers(frmLineValue(header, 39), pixelFields, 2);
+    frmScanIntegers(frmLineValue(header, FrmLine::pixelBytes), pixelFields, 2);
     const int pixelBytes = static_cast<int>(pixelFields[0]);
     int rows = 0, cols = 0;
     frmImageSize(header, &rows, &cols);
@@ -305,10 +278,10 @@ int* frmRead(const char* name, char* header) {
     int underSize = 1;
     std::uint64_t tableBytes[3] = {0, 0, 0};
     if (layout == 86) {
-        frmScanIntegers(frmLineValue(header, 20), overflowCounts, 1);
+        frmScanIntegers(frmLineValue(header, FrmLine::overflows), overflowCounts, 1);
         if (overflowCounts[0] > 0) tableBytes[0] = 16 * static_cast<std::uint64_t>(overflowCounts[0]);
     } else {
-        frmScanIntegers(frmLineValue(header, 20), overflowCounts, 3);
+        frmScanIntegers(frmLineValue(header, FrmLine::overflows), overflowCounts, 3);
         underSize = pixelFields[1] == 0 ? 1 : static_cast<int>(pixelFields[1]);
         if (overflowCounts[0] > 0 && !validPixelBytes(underSize)) {
             frmSay("\a\nFRM2FRM-F-unsupported number of bytes per underflow: %d\n", underSize);
@@ -403,9 +376,9 @@ int* frmRead(const char* name, char* header) {
     }
     if (pixelBytes != 4) {
         if (layout == 100)
-            frmPrintLine(header, 39, "NPIXELB:%-35ld%-35ld ", 4L, 0L);
+            frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%-35ld%-35ld ", 4L, 0L);
         else
-            frmPrintLine(header, 39, "NPIXELB:%10d", 4);
+            frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%10d", 4);
     }
 
     // Table expansion.
@@ -423,9 +396,9 @@ int* frmRead(const char* name, char* header) {
         tables.overflow4 = st.tables[2];
         tables.overflow4Bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
             tableBytes[2], overflowCounts[2] > 0 ? 4 * static_cast<std::uint64_t>(overflowCounts[2]) : 0));
-        if (frmLeadingInt(frmLineValue(header, 1), 0) > 8) {
+        if (frmLeadingInt(frmLineValue(header, FrmLine::version), 0) > 8) {
             long long exposure[3] = {0, 0, 0};
-            if (frmScanIntegers(frmLineValue(header, 79), exposure, 3) == 3)
+            if (frmScanIntegers(frmLineValue(header, FrmLine::exposures), exposure, 3) == 3)
                 tables.baseline = static_cast<unsigned int>(static_cast<int>(exposure[2]));
         }
         frmExpandTables100(tables, st.pixels, static_cast<std::size_t>(n));
@@ -433,7 +406,7 @@ int* frmRead(const char* name, char* header) {
 
     // Linear scale.
     double linear[2] = {1.0, 0.0};
-    if (scanReals(frmLineValue(header, 58), linear, 2) != 2) {
+    if (scanNumbers(frmLineValue(header, FrmLine::linear), linear, 2) != 2) {
         linear[0] = 1.0;
         linear[1] = 0.0;
     }
@@ -450,9 +423,9 @@ int* frmRead(const char* name, char* header) {
             st.pixels[i] = static_cast<unsigned int>(scaled);
         }
         if (layout == 100)
-            frmPrintLine(header, 58, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
+            frmPrintLine(header, FrmLine::linear, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
         else
-            frmPrintLine(header, 58, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
+            frmPrintLine(header, FrmLine::linear, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
     }
 
     const int handle = st.handle;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "frame/Kestrane"
+#include "frame/byte_order.h"
 
 namespace KT {
 
@@ -84,7 +85,7 @@ bool readRaxisPixels(InputFile& in, unsigned short* pixels, std::size_t capacity
     if (values > capacity) return false;
     if (values == 0) return true;
     if (!pixels || !in.readExact(pixels, static_cast<std::size_t>(bytes))) return false;
-    for (std::uint64_t i = 0; i < values; ++i) pixels[i] = static_cast<unsigned short>(pixels[i] << 8 | pixels[i] >> 8);
+    swapWords16(pixels, values);  // the file is big-endian
     return true;
 }
 
