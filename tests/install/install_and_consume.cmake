@@ -11,15 +11,9 @@ function(run)
   set(output "${out}" PARENT_SCOPE)
 endfunction()
 
-file(REMOVE_RECURSE ${SCRATCH_DIR})
-set(prefix ${SCRATCH_DIR}/prefix)
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-
-foreach(installed bin/kestshot bin/kestspots include/kestrane/frame/Kestrane)
-  if(NOT EXISTS ${prefix}/${installed})
-    message(FATAL_ERROR "not installed: ${installed}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KestraneInstallCheck.cmake)
+kestrane_install_into_scratch(${BUILD_DIR} ${SCRATCH_DIR} prefix)
+kestrane_expect_installed(${prefix} bin/kestshot bin/kestspots include/kestrane/frame/Kestrane)
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${SCRATCH_DIR}/consumer -G ${GENERATOR}
   -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
