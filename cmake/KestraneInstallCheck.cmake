@@ -1,6 +1,7 @@
 # Steps shared by the install tests (cmake -P scripts): install the build into
 # a scratch prefix, check that files landed there, and check what a shared
 # library of ours exports.
+cmake_policy(VERSION 3.16)
 
 # Empties scratch, installs build into scratch/prefix and sets prefix_var to it.
 function(kestrane_install_into_scratch build scratch prefix_var)
