@@ -4,8 +4,10 @@
 // the file are little-endian.
 #include "frame/oxford.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "frame/Kestrane"
@@ -106,6 +108,72 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The decoder's state between blocks: the running value and the next entry
+// of each overflow table.
+struct DifferenceDecoder {
+    const unsigned char* t16;
+    std::size_t overflow16;
+    const unsigned char* t32;
+    std::size_t overflow32;
+    std::size_t next16 = 0, next32 = 0;
+    std::int64_t value = 0;
+
+    std::int64_t difference(unsigned char b) {
+        if (__builtin_expect(b < 254, 1)) return static_cast<std::int64_t>(b) - 127;
+        if (b == 254) return next16 < overflow16 ? littleEndian(t16 + 2 * next16++, 2) : 0;
+        return next32 < overflow32 ? littleEndian(t32 + 4 * next32++, 4) : 0;
+    }
+
+    // Each pixel is the stored pixel before it plus its difference, so the
+    // running value is held within 0 .. 2^32 - 1 just as the pixels are.
+    // The clamp makes every pixel wait on the one before, so a block is first
+    // decoded without it; only a block whose running value leaves the range
+    // is decoded again with the clamp on every pixel.
+    void block(const unsigned char* bytes, std::size_t n, unsigned int* out) {
+        const DifferenceDecoder start = *this;
+        const std::int64_t top = 0xFFFFFFFFll;
+        std::int64_t v = value, low = v, high = v;
+        for (std::size_t i = 0; i < n; ++i) {
+            v += difference(bytes[i]);
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+            out[i] = static_cast<unsigned int>(v);
+        }
+        if (low >= 0 && high <= top) {
+            value = v;
+            return;
+        }
+        *this = start;
+        v = value;
+        for (std::size_t i = 0; i < n; ++i) {
+            v += difference(bytes[i]);
+            if (v < 0) v = 0;
+            if (v > top) v = top;
+            out[i] = static_cast<unsigned int>(v);
+        }
+        value = v;
+    }
+};
+
+// Difference bytes go through the decoder a block at a time, each block
+// copied out first, so `out` may overlap the bytes from their start on as
+// long as it begins at least 3 bytes per pixel before them (the in-place
+// decoding of loadOxfordImage): the widened values of a block (up to byte
+// 4 * (s + block)) never reach the bytes of a later one (from 3 * n + s + block).
+const std::size_t differenceBlock = 256;
+void decodeDifferences(DifferenceDecoder& decoder, const unsigned char* bytes, std::size_t n, unsigned int* out) {
+    unsigned char copy[differenceBlock];
+    for (std::size_t at = 0; at < n; at += differenceBlock) {
+        const std::size_t length = std::min(differenceBlock, n - at);
+        std::memcpy(copy, bytes + at, length);
+        decoder.block(copy, length, out + at);
+    }
+}
+
+}  // namespace
+
 std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std::size_t pixels,
                                std::size_t overflow16, std::size_t overflow32, unsigned int* out,
                                std::size_t capacity) {
@@ -123,26 +191,8 @@ std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std:
     std::size_t room32 = (size - table32) / 4;
     if (overflow32 > room32) overflow32 = room32;
 
-    // Each pixel is the stored pixel before it plus its difference, so the
-    // running value is held within 0 .. 2^32 - 1 just as the pixels are.
-    const std::int64_t top = 0xFFFFFFFFll;
-    std::size_t next16 = 0, next32 = 0;
-    std::int64_t value = 0;
-    const unsigned char* t16 = data + table16;
-    const unsigned char* t32 = data + table32;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char b = data[i];
-        if (__builtin_expect(b < 254, 1)) {
-            value += static_cast<std::int64_t>(b) - 127;
-        } else if (b == 254) {
-            if (next16 < overflow16) value += littleEndian(t16 + 2 * next16++, 2);
-        } else if (next32 < overflow32) {
-            value += littleEndian(t32 + 4 * next32++, 4);
-        }
-        if (value < 0) value = 0;
-        if (value > top) value = top;
-        out[i] = static_cast<unsigned int>(value);
-    }
+    DifferenceDecoder decoder{data + table16, overflow16, data + table32, overflow32};
+    decodeDifferences(decoder, data, n, out);
     return n;
 }
 
@@ -265,13 +315,20 @@ void Kestrane::loadOxfordImage() {
     // The tables go with the pixels; the file must hold them all.
     if (available < needed) throw KestraneException(shortFile);
 
-    std::vector<unsigned char> data(static_cast<std::size_t>(needed));
-    if (!in.readAt(static_cast<std::uint64_t>(headerBytes), data.data(), data.size()))
+    // The tables are read on their own; the difference bytes go straight
+    // into the last quarter of the pixel buffer and are decoded in place.
+    std::unique_ptr<unsigned char[]> tables(new unsigned char[static_cast<std::size_t>(table16 + table32) + 1]);
+    if (!in.readAt(static_cast<std::uint64_t>(headerBytes) + count, tables.get(),
+                   static_cast<std::size_t>(table16 + table32)))
+        throw KestraneException(shortFile);
+    allocateImage();
+    unsigned char* differences = reinterpret_cast<unsigned char*>(image) + 3 * count;
+    if (!in.readAt(static_cast<std::uint64_t>(headerBytes), differences, static_cast<std::size_t>(count)))
         throw KestraneException(shortFile);
     in.close();
-    allocateImage();
-    decodeOxfordPixels(data.data(), data.size(), static_cast<std::size_t>(count), static_cast<std::size_t>(table16 / 2),
-                       static_cast<std::size_t>(table32 / 4), image, static_cast<std::size_t>(count));
+    DifferenceDecoder decoder{tables.get(), static_cast<std::size_t>(table16 / 2), tables.get() + table16,
+                              static_cast<std::size_t>(table32 / 4)};
+    decodeDifferences(decoder, differences, static_cast<std::size_t>(count), image);
 }
 
 }  // namespace KT

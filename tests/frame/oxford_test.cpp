@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "frame/oxford.h"
 #include "tests/fixtures/oxford_writer.h"
@@ -221,6 +225,56 @@ TEST(OxfordReader, DecoderStaysInsideItsBuffers) {
     EXPECT_EQ(KT::decodeOxfordPixels(data, 5, 5, 0, 0, out.data(), 2), 2u);
     EXPECT_EQ(out[2], 3u);  // untouched by the last call
     EXPECT_EQ(KT::decodeOxfordPixels(nullptr, 5, 5, 0, 0, out.data(), 2), 0u);
+}
+
+TEST(OxfordReader, BlockwiseDecodingMatchesThePixelByPixelRule) {
+    // Long runs that drop below 0 and climb past 2^32 - 1 in the middle of
+    // a block, next to blocks that stay inside, against the rule applied
+    // pixel by pixel; the same bytes through a file decode in place.
+    std::mt19937 random(3);
+    const std::size_t n = 5000;
+    std::vector<unsigned char> bytes(n);
+    std::vector<std::int16_t> t16;
+    std::vector<std::int32_t> t32;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned int r = random() % 100;
+        if (r < 3) {
+            bytes[i] = 254;
+            t16.push_back(static_cast<std::int16_t>(random()));
+        } else if (r < 6) {
+            bytes[i] = 255;
+            t32.push_back(static_cast<std::int32_t>(random()) | (i > 2500 && i < 3000 ? 0x40000000 : 0));
+        } else {
+            bytes[i] = static_cast<unsigned char>(i < 1500 ? random() % 254 : 100 + random() % 54);
+        }
+    }
+    std::vector<unsigned int> expected(n);
+    long long value = 0;
+    std::size_t next16 = 0, next32 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        value += bytes[i] == 254 ? t16[next16++] : bytes[i] == 255 ? t32[next32++] : bytes[i] - 127;
+        value = std::min(std::max(value, 0LL), 0xFFFFFFFFLL);
+        expected[i] = static_cast<unsigned int>(value);
+    }
+    ASSERT_GT(*std::max_element(expected.begin(), expected.end()), 0xF0000000u);
+
+    std::vector<unsigned char> data(bytes);
+    for (std::int16_t v : t16)
+        for (int i = 0; i < 2; ++i) data.push_back(static_cast<unsigned char>(static_cast<std::uint16_t>(v) >> (8 * i)));
+    for (std::int32_t v : t32)
+        for (int i = 0; i < 4; ++i) data.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    std::vector<unsigned int> out(n);
+    ASSERT_EQ(KT::decodeOxfordPixels(data.data(), data.size(), n, t16.size(), t32.size(), out.data(), n), n);
+    EXPECT_EQ(out, expected);
+
+    TempDir dir;
+    OxfordFrame f = kt_fixtures::oxfordFrame(100, 50);
+    f.differences = bytes;
+    f.overflow16 = t16;
+    f.overflow32 = t32;
+    Kestrane k;
+    k.load(writeFrame(dir, f).c_str());
+    EXPECT_EQ(imageOf(k), expected);
 }
 
 // Replaces the 256-byte ASCII header of the file.
