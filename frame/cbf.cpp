@@ -29,6 +29,7 @@
 
 #include "frame/Kestrane"
 #include "frame/input_file.h"
+#include "frame/pixel_buffer.h"
 
 namespace KT {
 
@@ -691,21 +692,22 @@ void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
     if (scheme == CBF_BYTE_OFFSET) mostPixels = fileSize;
     if (count > mostPixels) throw KestraneException("CBF image size does not match its binary section");
 
-    allocateImage();
     // CBFlib 0.9.7 decodes a byte-offset section to its end, whatever size
-    // it is asked for, so it writes into a buffer that holds as many values
-    // as the file has bytes; the frame's own pixels are then copied out.
-    const std::size_t slow = static_cast<std::size_t>(height), fast = static_cast<std::size_t>(width);
+    // it is asked for, so the pixel buffer has room for as many values as
+    // the file has bytes.  Only the pages CBFlib writes are ever touched:
+    // for a frame whose section holds its own pixels that is the frame's
+    // size, and the pixels need no copying.
     const std::uint64_t room = std::max<std::uint64_t>(count, fileSize) + 16;
-    std::unique_ptr<std::int32_t[]> values(new (std::nothrow) std::int32_t[static_cast<std::size_t>(room)]);
-    if (!values) throw KestraneException("error allocating image");
+    unsigned int* pixels = newPixelBuffer(room);
+    if (!pixels) throw KestraneException("error allocating image");
+    adoptImage(pixels, count);
     // The elements are asked for with the section's own sign: CBFlib
     // converts an uncompressed signed section asked for as unsigned (or the
     // other way round) into other numbers altogether.  Negative counts
     // (masked pixels) become 0.
+    const std::size_t slow = static_cast<std::size_t>(height), fast = static_cast<std::size_t>(width);
     const int sign = elsigned ? 1 : 0;
-    if (cbf_get_image(h, 0, 0, values.get(), 4, sign, slow, fast) != 0) throw KestraneException("CBF image could not be read");
-    std::memcpy(image, values.get(), static_cast<std::size_t>(count) * 4);
+    if (cbf_get_image(h, 0, 0, image, 4, sign, slow, fast) != 0) throw KestraneException("CBF image could not be read");
     if (elsigned) clipNegative(image, count);
 }
 
