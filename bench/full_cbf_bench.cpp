@@ -53,8 +53,23 @@ long statusKiB(const char* field) {
     return -1;
 }
 
-// In a child of its own: the peak memory one call adds, in KiB.
-int child(void (*work)()) {
+// CBFlib's code paged in (and, where the library loads it on demand,
+// loaded) without the pixels: the file's header read once.
+void warmLoad() {
+    KT::Kestrane k;
+    k.loadHeader(framePath.c_str());
+}
+void warmCbflib() {
+    cbf_handle h = nullptr;
+    cbf_make_handle(&h);
+    cbf_read_file(h, std::fopen(framePath.c_str(), "rb"), MSG_DIGEST);
+    cbf_free_handle(h);
+}
+
+// In a child of its own: the peak memory one call adds, in KiB, after the
+// warm-up.
+int child(void (*warm)(), void (*work)()) {
+    warm();
     const long before = statusKiB("VmRSS:");
     work();
     std::printf("%ld\n", statusKiB("VmHWM:") - before);
@@ -79,8 +94,8 @@ long peakInChild(const char* mode) {
 int main(int argc, char** argv) {
     if (argc == 3) {
         framePath = argv[2];
-        if (std::strcmp(argv[1], "--peak-load") == 0) return child(load);
-        if (std::strcmp(argv[1], "--peak-cbflib") == 0) return child(cbflibImage);
+        if (std::strcmp(argv[1], "--peak-load") == 0) return child(warmLoad, load);
+        if (std::strcmp(argv[1], "--peak-cbflib") == 0) return child(warmCbflib, cbflibImage);
         return 1;
     }
     kt_bench::TempDir dir;

@@ -8,11 +8,6 @@
 
 #include <strings.h>
 
-#include <cbf.h>
-#include <cbf_byte_offset.h>
-#include <cbf_file.h>
-#include <cbf_simple.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +23,7 @@
 #endif
 
 #include "frame/Kestrane"
+#include "frame/cbflib.h"
 #include "frame/input_file.h"
 #include "frame/pixel_buffer.h"
 
