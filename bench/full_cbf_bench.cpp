@@ -44,14 +44,6 @@ void load() {
     benchmark::DoNotOptimize(k.getImage());
 }
 
-// Resident memory in KiB from /proc/self/status ("VmRSS" now, "VmHWM" peak).
-long statusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
-    return -1;
-}
 
 // CBFlib's code paged in (and, where the library loads it on demand,
 // loaded) without the pixels: the file's header read once.
@@ -70,9 +62,9 @@ void warmCbflib() {
 // warm-up.
 int child(void (*warm)(), void (*work)()) {
     warm();
-    const long before = statusKiB("VmRSS:");
+    const long before = kt_bench::statusKiB("VmRSS:");
     work();
-    std::printf("%ld\n", statusKiB("VmHWM:") - before);
+    std::printf("%ld\n", kt_bench::statusKiB("VmHWM:") - before);
     return 0;
 }
 

@@ -39,6 +39,27 @@ void BM_RaxisBaseline(benchmark::State& state) {
     }
 }
 
+// The plainest decode of count difference bytes and the 16-bit table after
+// them (the frame has no 32-bit overflows).
+void plainDecode(const unsigned char* d, std::size_t count, unsigned int* image) {
+    const unsigned char* t16 = d + count;
+    long long value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        int diff;
+        if (d[i] == 254) {
+            short v;
+            std::memcpy(&v, t16, 2);
+            t16 += 2;
+            diff = v;
+        } else {
+            diff = d[i] - 127;
+        }
+        value += diff;
+        if (value < 0) value = 0;
+        image[i] = static_cast<unsigned int>(value);
+    }
+}
+
 void BM_OxfordLoad(benchmark::State& state) {
     for (auto _ : state) {
         KT::Kestrane k(oxfordPath.c_str());
@@ -52,23 +73,7 @@ void BM_OxfordBaseline(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<unsigned char> bytes = kt_bench::readAll(oxfordPath);
         std::vector<unsigned int> image(count);
-        const unsigned char* d = bytes.data() + header;
-        const unsigned char* t16 = d + count;
-        long long value = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            int diff;
-            if (d[i] == 254) {
-                short v;
-                std::memcpy(&v, t16, 2);
-                t16 += 2;
-                diff = v;
-            } else {
-                diff = d[i] - 127;
-            }
-            value += diff;
-            if (value < 0) value = 0;
-            image[i] = static_cast<unsigned int>(value);
-        }
+        plainDecode(bytes.data() + header, count, image.data());
         benchmark::DoNotOptimize(image.data());
     }
 }
@@ -89,23 +94,7 @@ void BM_OxfordDecode(benchmark::State& state) {
 
 void BM_OxfordPlainDecode(benchmark::State& state) {
     for (auto _ : state) {
-        const unsigned char* d = oxfordData.data();
-        const unsigned char* t16 = d + oxfordOut.size();
-        long long value = 0;
-        for (std::size_t i = 0; i < oxfordOut.size(); ++i) {
-            int diff;
-            if (d[i] == 254) {
-                short v;
-                std::memcpy(&v, t16, 2);
-                t16 += 2;
-                diff = v;
-            } else {
-                diff = d[i] - 127;
-            }
-            value += diff;
-            if (value < 0) value = 0;
-            oxfordOut[i] = static_cast<unsigned int>(value);
-        }
+        plainDecode(oxfordData.data(), oxfordOut.size(), oxfordOut.data());
         benchmark::DoNotOptimize(oxfordOut.data());
     }
 }
