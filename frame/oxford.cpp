@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frame/Kestrane"
 #include "frame/input_file.h"
 #include "frame/text_fields.h"
@@ -126,12 +130,23 @@ struct DifferenceDecoder {
         return next32 < overflow32 ? littleEndian(t32 + 4 * next32++, 4) : 0;
     }
 
+    // A block of pixels: sixteen at a time where they hold no overflow flag
+    // and stay inside the range, the others one by one.
+    void block(const unsigned char* bytes, std::size_t n, unsigned int* out) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16)
+            if (!plainSixteen(bytes + i, out + i)) oneByOne(bytes + i, 16, out + i);
+#endif
+        oneByOne(bytes + i, n - i, out + i);
+    }
+
     // Each pixel is the stored pixel before it plus its difference, so the
     // running value is held within 0 .. 2^32 - 1 just as the pixels are.
-    // The clamp makes every pixel wait on the one before, so a block is first
-    // decoded without it; only a block whose running value leaves the range
-    // is decoded again with the clamp on every pixel.
-    void block(const unsigned char* bytes, std::size_t n, unsigned int* out) {
+    // The clamp makes every pixel wait on the one before, so the run is
+    // first decoded without it; only a run whose value leaves the range is
+    // decoded again with the clamp on every pixel.
+    void oneByOne(const unsigned char* bytes, std::size_t n, unsigned int* out) {
         const DifferenceDecoder start = *this;
         const std::int64_t top = 0xFFFFFFFFll;
         std::int64_t v = value, low = v, high = v;
@@ -155,6 +170,54 @@ struct DifferenceDecoder {
         }
         value = v;
     }
+
+#if defined(__SSE2__)
+    // Sixteen difference bytes without an overflow flag decode at once: each
+    // pixel is the running value plus the running sum of the differences,
+    // when no pixel of the sixteen leaves the range (only a value within
+    // 16 * 127 of either end can).  False, with nothing changed, otherwise.
+    bool plainSixteen(const unsigned char* bytes, unsigned int* out) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(b, _mm_set1_epi8(static_cast<char>(253))), zero)) != 0xFFFF)
+            return false;
+        const __m128i bias = _mm_set1_epi16(127);
+        __m128i first = _mm_sub_epi16(_mm_unpacklo_epi8(b, zero), bias);
+        __m128i second = _mm_sub_epi16(_mm_unpackhi_epi8(b, zero), bias);
+        auto runningSums = [](__m128i d) {
+            d = _mm_add_epi16(d, _mm_slli_si128(d, 2));
+            d = _mm_add_epi16(d, _mm_slli_si128(d, 4));
+            return _mm_add_epi16(d, _mm_slli_si128(d, 8));
+        };
+        auto lastLane = [](__m128i d) {
+            const __m128i top = _mm_shufflehi_epi16(d, 0xFF);
+            return _mm_unpackhi_epi64(top, top);
+        };
+        // Lane 0 of the minimum (or maximum) of all eight lanes.
+        auto across = [](__m128i v, __m128i (*pick)(__m128i, __m128i)) {
+            v = pick(v, _mm_shuffle_epi32(v, 0x4E));
+            v = pick(v, _mm_shuffle_epi32(v, 0xB1));
+            v = pick(v, _mm_shufflelo_epi16(v, 0xB1));
+            return static_cast<std::int16_t>(_mm_cvtsi128_si32(v));
+        };
+        first = runningSums(first);
+        second = _mm_add_epi16(runningSums(second), lastLane(first));
+        const std::int64_t span = 16 * 127;
+        if (value < span && value + across(_mm_min_epi16(first, second), _mm_min_epi16) < 0) return false;
+        if (value > 0xFFFFFFFFll - span && value + across(_mm_max_epi16(first, second), _mm_max_epi16) > 0xFFFFFFFFll)
+            return false;
+        const __m128i start = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(value)));
+        auto widen = [&](__m128i sums, unsigned int* at) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(start, _mm_srai_epi32(_mm_unpacklo_epi16(sums, sums), 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4),
+                             _mm_add_epi32(start, _mm_srai_epi32(_mm_unpackhi_epi16(sums, sums), 16)));
+        };
+        widen(first, out);
+        widen(second, out + 8);
+        value += static_cast<std::int16_t>(_mm_extract_epi16(second, 7));
+        return true;
+    }
+#endif
 };
 
 // Difference bytes go through the decoder a block at a time, each block
