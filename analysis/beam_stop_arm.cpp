@@ -218,8 +218,13 @@ std::vector<int> Kestrane::armPolygon(int p1x, int p1y, int p2x, int p2y, float 
         const double cosine = (ax * bx + ay * by) / (std::sqrt(ax * ax + ay * ay) * std::sqrt(bx * bx + by * by));
         return std::fabs(cosine) >= 0.975;
     };
+    // At most 41 records of four values and the closing -1: reserving them
+    // up front keeps every append inside the buffer.
     std::vector<int> records;
-    auto keep = [&](int i) { records.insert(records.end(), {left[i][0], left[i][1], right[i][0], right[i][1]}); };
+    records.reserve(4 * 41 + 1);
+    auto keep = [&](int i) {
+        for (int v : {left[i][0], left[i][1], right[i][0], right[i][1]}) records.push_back(v);
+    };
     keep(0);
     int kept = 0;
     for (int u = 1; u <= 39; ++u) {

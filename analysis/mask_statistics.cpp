@@ -78,10 +78,19 @@ void Kestrane::checkMaskPixels() {
     if (count == 0 || count > imageCount) throw KestraneException("wrong size");
 }
 
+// A direction of unit length leaves the frame within width + height steps
+// (and throws there); the samples of a zero or tiny direction stay on the
+// same few pixels, which are counted once, so the walk stops where rayLength
+// stops instead of running the whole count.
+std::int64_t Kestrane::raySampleLimit() const {
+    return 2 * (static_cast<std::int64_t>(width) + height) + 2;
+}
+
 Kestrane::MaskSums Kestrane::sampleRay(int x, int y, double c, double s, int n) {
     checkMaskPixels();
     MaskSums sums;
-    for (int j = 0; j < n; ++j) sums.addRaySample(*this, x, y, c, s, j);
+    const std::int64_t samples = std::min<std::int64_t>(n, raySampleLimit());
+    for (int j = 0; j < samples; ++j) sums.addRaySample(*this, x, y, c, s, j);
     return sums;
 }
 
@@ -117,9 +126,8 @@ int Kestrane::rayLength(int x, int y, double c, double s, double k) {
         return k * m > std::sqrt(static_cast<double>(v));
     };
     if (!uniform()) return 0;
-    // A unit direction reaches the border within width + height steps; the
-    // bound keeps a degenerate direction from running forever.
-    const std::int64_t limit = 2 * (static_cast<std::int64_t>(width) + height) + 2;
+    // The bound keeps a degenerate direction from running forever.
+    const std::int64_t limit = raySampleLimit();
     for (int n = 2;; ++n) {
         if (rayReachesBorder(x, y, c, s, n) || n > limit) return n;
         sums.addRaySample(*this, x, y, c, s, n - 1);

@@ -194,6 +194,7 @@ void PeakList::reciprocal(float distance, float wavelength) {
 }
 
 int PeakList::circle(int iterations, float width, float* x, float* y, float* r) {
+    for (const float* out : {x, y, r}) refuseNullPointer(out, "circle");
     if (peakCount == 0) throw KestraneException("trying to find circles without any spots");
     std::vector<float> xs, ys;
     try {

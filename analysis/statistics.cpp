@@ -1,5 +1,7 @@
 // Frame statistics: histogram of pixel magnitudes, radial means around the
 // frame centre, asymmetry in 18 directions, and the resolution of a ring.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +19,17 @@ namespace {
 void checkBuffer(int width, int height, std::uint64_t held) {
     if (width > 0 && height > 0 && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > held)
         throw KestraneException("wrong size");
+}
+
+// The three tables of radial(bins) (sums, counts, result: 16 bytes a bin)
+// are refused when they would take more than half the machine's memory: a
+// count that large cannot be had, and asking for it would end in bad_alloc
+// or the system killing the process while the tables are cleared.
+void checkRadialTables(std::uint64_t entries) {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    const std::uint64_t bytes = entries * (2 * sizeof(float) + sizeof(std::uint64_t));
+    if (pages > 0 && pageSize > 0 && bytes > static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2)
+        throw KestraneException("error allocating radial tables");
 }
 
 }  // namespace
@@ -134,9 +147,17 @@ float* Kestrane::radial(int bins) {
     if (bins < 0) throw KestraneException("wrong number of bins");
     checkBuffer(width, height, imageCount);
     const std::size_t n = static_cast<std::size_t>(bins) + 1;
-    std::vector<float> sums(n, 0.0f);
-    std::vector<std::uint64_t> counts(n, 0);
-    float* result = new float[n]();
+    checkRadialTables(n);
+    std::vector<float> sums;
+    std::vector<std::uint64_t> counts;
+    float* result = nullptr;
+    try {
+        sums.assign(n, 0.0f);
+        counts.assign(n, 0);
+        result = new float[n]();
+    } catch (const std::bad_alloc&) {
+        throw KestraneException("error allocating radial tables");
+    }
 
     if (pixelCount() > 0) {
         RingMap rings(width, height, bins);

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
         double sx = where(random), sy = where(random), peak = 500 + 20000.0 * (spot % 7) / 7.0;
         for (int y = static_cast<int>(sy) - 4; y <= static_cast<int>(sy) + 4; ++y)
             for (int x = static_cast<int>(sx) - 4; x <= static_cast<int>(sx) + 4; ++x) {
+                // On a small frame a spot near the margin reaches past the edge.
+                if (x < 0 || y < 0 || x >= size || y >= size) continue;
                 double d2 = (x - sx) * (x - sx) + (y - sy) * (y - sy);
                 std::uint16_t& pixel = frame.pixels[static_cast<std::size_t>(y) * size + x];
                 pixel = static_cast<std::uint16_t>(std::min(65535.0, pixel + peak * std::exp(-d2 / 2.0)));

@@ -13,4 +13,8 @@ KestraneException::KestraneException(std::string newMessage) : message(std::move
 
 std::string KestraneException::getMessage() { return message; }
 
+void refuseNullPointer(const void* pointer, const char* operation) {
+    if (!pointer) throw KestraneException(std::string(operation) + ": NULL pointer");
+}
+
 }  // namespace KT

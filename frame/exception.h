@@ -18,6 +18,11 @@ private:
     std::string message;
 };
 
+// The free functions and the peak list take their inputs and outputs by
+// pointer: a null one is refused with "<operation>: NULL pointer" rather
+// than dereferenced.
+void refuseNullPointer(const void* pointer, const char* operation);
+
 }  // namespace KT
 
 #endif

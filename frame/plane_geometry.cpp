@@ -7,6 +7,7 @@
 namespace KT {
 
 int fitCircle(float x0, float y0, float x1, float y1, float x2, float y2, float* x, float* y, float* r) {
+    for (const float* out : {x, y, r}) refuseNullPointer(out, "fitCircle");
     // Differences, squares and products in double (exact for the differences
     // of two floats); only E, F and D are rounded to single precision.
     const double dx0 = x0, dy0 = y0, dx1 = x1, dy1 = y1, dx2 = x2, dy2 = y2;
@@ -25,6 +26,7 @@ int fitCircle(float x0, float y0, float x1, float y1, float x2, float y2, float*
 }
 
 bool isInsideTriangle(int* triangle, int pointX, int pointY) {
+    refuseNullPointer(triangle, "isInsideTriangle");
     // Differences and dot products are formed in 32 bits (wrapping like the
     // C integers they always were, without signed overflow), then the dot
     // products are taken as doubles.
@@ -47,6 +49,7 @@ bool isInsideTriangle(int* triangle, int pointX, int pointY) {
 }
 
 bool isInsideQuad(int* quad, int pointX, int pointY) {
+    refuseNullPointer(quad, "isInsideQuad");
     int first[6] = {quad[0], quad[1], quad[2], quad[3], quad[4], quad[5]};
     if (isInsideTriangle(first, pointX, pointY)) return true;
     int second[6] = {quad[0], quad[1], quad[4], quad[5], quad[6], quad[7]};

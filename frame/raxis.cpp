@@ -95,6 +95,28 @@ bool readRaxisPixels(InputFile& in, unsigned short* pixels, std::size_t capacity
     return true;
 }
 
+namespace {
+
+// What a whole load reads: the header record (at least the 1400 header
+// bytes), then record count records, rounded down to whole 16-bit values.
+// False when the counts are negative or their product does not fit.
+bool raxisReadSizes(const RaxisHeader& header, std::uint64_t* headerRecord, std::uint64_t* records) {
+    const std::int32_t recordLength = header.intAt(RaxisOffset::recordLength);
+    if (!multiplySize(header.intAt(RaxisOffset::recordCount), recordLength, 1, records)) return false;
+    *records &= ~static_cast<std::uint64_t>(1);
+    *headerRecord =
+        recordLength > static_cast<std::int32_t>(RaxisHeader::size) ? static_cast<std::uint64_t>(recordLength) : RaxisHeader::size;
+    return true;
+}
+
+// Fewer records than rows leave the missing rows 0, but records that fill
+// less than half of the frame (two bytes a pixel) do not make one: such a
+// header, a small file naming a frame of gigabytes, is refused before the
+// buffer is allocated.
+bool raxisRecordsFillHalfTheFrame(std::uint64_t recordBytes, std::uint64_t pixels) { return recordBytes >= pixels; }
+
+}  // namespace
+
 void Kestrane::loadRaxisHeader() {
     InputFile in(filename);
     if (!in.isOpen()) throw KestraneException("error opening RAXIS file: " + filename);
@@ -159,8 +181,13 @@ void Kestrane::loadRaxisImage() {
 
     std::uint64_t count = pixelCount();
     if (count == 0) allocateImage();  // "bad size"
-    // Refuse a frame the file cannot fill before anything is allocated.
-    if (in.size() < RaxisHeader::size || (in.size() - RaxisHeader::size) / 2 < count)
+    // Refuse a file that ends before the records the reader will read (fewer
+    // records than rows is allowed: those rows stay 0) before anything is
+    // allocated.
+    RaxisHeader h;
+    std::uint64_t headerRecord = 0, records = 0;
+    if (!readRaxisHeaderRecord(in, h) || !raxisReadSizes(h, &headerRecord, &records) ||
+        in.size() < headerRecord + records || !raxisRecordsFillHalfTheFrame(records, count) || !in.seek(0))
         throw KestraneException("error reading RAXIS file: " + filename);
 
     // The big-endian 16-bit values go into the upper half of the pixel

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = kt_fuzz::scratchFile(data, size);
+    const std::string& path = kt_fuzz::scratchFileNamedByInput(data, size);
     try {
         KT::Kestrane frame(path.c_str());
         if (frame.getWidth() > 0 && frame.getHeight() > 0)

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = kt_fuzz::scratchFile(data, size);
+    const std::string& path = kt_fuzz::scratchFileNamedByInput(data, size);
     try {
         KT::Kestrane frame;
         frame.loadHeader(path.c_str());

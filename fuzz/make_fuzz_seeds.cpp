@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "tests/fixtures/bruker_writer.h"
 #include "tests/fixtures/cbf_writer.h"
 #include "tests/fixtures/mar_writer.h"
@@ -66,6 +67,17 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> frameSeeds() {
         std::ifstream in(scratch, std::ios::binary);
         seeds.emplace_back("fullcbf", std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}));
         fs::remove(scratch);
+    }
+    {
+        // An older mar image is read as such only under a name holding ".pck":
+        // the byte at its end picks that name in the whole-load targets.
+        // The reader takes a first word of 100 to 5000 for its width; small
+        // pixel values keep the packed section short.
+        kt_fixtures::OldMarFrame old = kt_fixtures::oldMarFrame(100, 100);
+        for (std::size_t i = 0; i < old.pixels.size(); ++i) old.pixels[i] = static_cast<std::int64_t>(i % 5);
+        std::vector<unsigned char> bytes = kt_fixtures::oldMarBytes(old);
+        bytes.push_back(kt_fuzz::pckSuffixByte);
+        seeds.emplace_back("oldmar-pck", bytes);
     }
     // ---- seeds: further formats
     return seeds;

@@ -318,8 +318,11 @@ int frmTruncate(char* header, int* pixels) {
         std::printf("Truncating image: Done\n");
         std::fflush(stdout);
     }
-    frmPrintLine(header, 40, "NROWS  :%10d", rows / 2);
-    frmPrintLine(header, 41, "NCOLS  :%10d", cols / 2);
+    // The header describes the T x T block kept (half the old sizes only
+    // when the smaller side is a multiple of 1024): the writer and any reader
+    // take the pixel count from NROWS and NCOLS.
+    frmPrintLine(header, 40, "NROWS  :%10d", t);
+    frmPrintLine(header, 41, "NCOLS  :%10d", t);
     moveCoordinates(header, [](float& x, float& y) {
         x *= 0.5f;
         y *= 0.5f;

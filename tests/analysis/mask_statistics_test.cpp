@@ -48,6 +48,23 @@ TEST(RayStatistics, CountsEachPixelOnceHalvesGoDownAndSkipsZeroAndIgnored) {
     EXPECT_FLOAT_EQ(frame->rayVariance(21, 5, 1, 0, 5), -1.0f);
 }
 
+// A zero direction samples one pixel over and over: the walk is bounded like
+// rayLength's, with the result of a single sample; a real direction still
+// reaches the border within the bound and throws there.
+TEST(RayStatistics, ZeroDirectionStopsAtTheBound) {
+    auto pixels = flatPixels(100, 20, 10);
+    setPixel(pixels, 100, 10, 5, 30);
+    auto frame = frameOf(pixels, 100, 20);
+    const int huge = 2147483647;
+    EXPECT_FLOAT_EQ(frame->rayAverage(10, 5, 0, 0, huge), 30.0f);
+    EXPECT_FLOAT_EQ(frame->rayVariance(10, 5, 0, 0, huge), 0.0f);
+    EXPECT_FLOAT_EQ(frame->rayAverage(10, 5, 1e-12, -1e-12, huge), 30.0f);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kt_test::thrownMessage([&] { frame->rayAverage(10, 5, 0.6, 0.8, huge); }),
+              "rayVariance: Unexpected step out of image");
+    testing::internal::GetCapturedStdout();
+}
+
 TEST(RayStatistics, StepOutOfTheFrameIsPrintedAndThrown) {
     auto frame = frameOf(flatPixels(100, 20, 10), 100, 20);
     struct Case {

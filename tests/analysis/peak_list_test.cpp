@@ -162,7 +162,8 @@ TEST(PeakList, CopiesKeepThePeaks) {
     KT::PeakList assigned = listOf({9});
     assigned = source;
     EXPECT_EQ(xs(assigned), (std::vector<float>{1, 2}));
-    assigned = assigned;
+    KT::PeakList& same = assigned;  // self-assignment through a reference (clang warns on the plain form)
+    assigned = same;
     EXPECT_EQ(xs(assigned), (std::vector<float>{1, 2}));
 
     KT::PeakList reinitialised = listOf({5, 6, 7});
@@ -312,6 +313,11 @@ TEST(PeakList, CircleFindsTheRing) {
     EXPECT_EQ(thrownMessage([&] { KT::PeakList().circle(10, 1, &kept, &kept, &kept); }),
               "trying to find circles without any spots");
     EXPECT_EQ(kept, 5);
+    for (int missing = 0; missing < 3; ++missing) {
+        float* out[3] = {&x, &y, &r};
+        out[missing] = nullptr;
+        EXPECT_EQ(thrownMessage([&] { list.circle(10, 1, out[0], out[1], out[2]); }), "circle: NULL pointer");
+    }
 
     x = y = r = 77;
     EXPECT_EQ(list.circle(0, 0.5f, &x, &y, &r), 0);

@@ -119,8 +119,10 @@ TEST(Scaling, DownSampleMapsToGrey) {
     };
     // n bright pixels (grey 255), then the levels of the tail.
     auto greyOf = [](std::size_t n, Bytes tail) {
+        // Appended one by one: GCC 12 at -O3 misreads a range insert here
+        // as a copy out of bounds (-Warray-bounds).
         Bytes all(n, 255);
-        all.insert(all.end(), tail.begin(), tail.end());
+        for (unsigned char level : tail) all.push_back(level);
         return all;
     };
     const GreyCase cases[] = {

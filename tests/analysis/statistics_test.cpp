@@ -78,6 +78,8 @@ TEST(Radial, SixteenRingsAndTheCornersBeyond) {
     auto small = kt_analysis::frameOf(2, 2, {1, 2, 3, 6});
     EXPECT_EQ(radialOf(*small, 0), std::vector<float>{3.0f});
     EXPECT_EQ(kt_test::thrownMessage([&] { small->radial(-1); }), "wrong number of bins");
+    // Tables of 16 bytes a bin that no machine of ours holds are refused up front.
+    EXPECT_EQ(kt_test::thrownMessage([&] { delete[] small->radial(2147483647); }), "error allocating radial tables");
 }
 
 // The rule as stated, pixel by pixel in row order, to check the run-wise

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "test_support.h"
+#include "tests/fixtures/smv_writer.h"
 
 using KT::Kestrane;
 using KT::KestraneException;
@@ -106,6 +107,35 @@ TEST(FrameObject, PixelAccessStaysInsideTheBufferAfterResize) {
         else
             EXPECT_EQ(k.getPixelAt(c.x, c.y), c.value) << c.width << "x" << c.height << " at " << c.x << "," << c.y;
     }
+}
+
+// setImage(getImage()) copies width x height values out of the frame's own
+// buffer: a size larger than that buffer is refused, not read past its end.
+TEST(FrameObject, SetImageRefusesASizeLargerThanTheBuffer) {
+    Kestrane k;
+    k.setWidth(3);
+    k.setHeight(2);
+    unsigned int pixels[6] = {1, 2, 3, 4, 5, 6};
+    k.setImage(pixels);
+    k.setWidth(300);
+    k.setHeight(200);
+    EXPECT_EQ(thrownMessage([&] { k.setImage(k.getImage()); }), "wrong size");
+    // A smaller size still copies the first values.
+    k.setWidth(2);
+    k.setHeight(1);
+    k.setImage(k.getImage());
+    EXPECT_EQ(k.getPixelAt(1, 0), 2);
+
+    // A failed load of a larger frame leaves its size with the old buffer.
+    kt_test::TempDir dir;
+    const std::string small = dir.path("small.img"), large = dir.path("large.img");
+    kt_fixtures::writeSmv(small, kt_fixtures::adscFrame(4, 4, 7));
+    kt_fixtures::writeSmv(large, kt_fixtures::adscFrame(64, 64, 7));
+    std::filesystem::resize_file(large, std::filesystem::file_size(large) - 100);
+    Kestrane frame(small.c_str());
+    EXPECT_NE(thrownMessage([&] { frame.load(large.c_str()); }), "no exception");
+    ASSERT_EQ(frame.getWidth(), 64);
+    EXPECT_EQ(thrownMessage([&] { frame.setImage(frame.getImage()); }), "wrong size");
 }
 
 TEST(FrameObject, ConstructorKeepsHeaderListsAndPixels) {

@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 
 #include "frame/Kestrane"
+#include "test_support.h"
 
 namespace {
 
@@ -91,3 +93,25 @@ TEST(InsideQuad, SplitAlongTheFirstDiagonal) {
 }
 
 }  // namespace
+
+// Null inputs and outputs of the free functions are refused, not dereferenced.
+TEST(PlaneGeometry, NullPointersAreRefused) {
+    float x = 0, y = 0, r = 0;
+    int quad[8] = {0, 0, 10, 0, 10, 10, 0, 10};
+    const struct {
+        std::function<void()> call;
+        const char* message;
+    } cases[] = {
+        {[&] { KT::fitCircle(0, 0, 10, 5, 20, 30, nullptr, &y, &r); }, "fitCircle: NULL pointer"},
+        {[&] { KT::fitCircle(0, 0, 10, 5, 20, 30, &x, nullptr, &r); }, "fitCircle: NULL pointer"},
+        {[&] { KT::fitCircle(0, 0, 0, 0, 0, 0, &x, &y, nullptr); }, "fitCircle: NULL pointer"},
+        {[&] { KT::isInsideTriangle(nullptr, 1, 1); }, "isInsideTriangle: NULL pointer"},
+        {[&] { KT::isInsideQuad(nullptr, 1, 1); }, "isInsideQuad: NULL pointer"},
+        {[&] { KT::byteSwap(static_cast<unsigned short*>(nullptr)); }, "byteSwap: NULL pointer"},
+        {[&] { KT::byteSwap(static_cast<unsigned int*>(nullptr)); }, "byteSwap: NULL pointer"},
+    };
+    testing::internal::CaptureStdout();
+    for (const auto& c : cases) EXPECT_EQ(kt_test::thrownMessage(c.call), c.message);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(KT::isInsideQuad(quad, 7, 2));
+}

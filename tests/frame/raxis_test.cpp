@@ -185,6 +185,28 @@ TEST(RaxisReader, FewerRecordsThanRowsLeaveTheRestZero) {
     for (int i = 6; i < 9; ++i) EXPECT_EQ(k.getImage()[i], 0u);
 }
 
+// The file may end right after its last record: only the records it names
+// are required, with a header record of 1400 bytes or of the record length.
+TEST(RaxisReader, FileEndingAfterFewerRecordsThanRowsLoads) {
+    TempDir dir;
+    for (int width : {3, 750}) {
+        RaxisFrame f = kt_fixtures::raxisFrame(width, 4, 5);
+        f.setInt(788, 2);
+        f.pixels.resize(2 * static_cast<std::size_t>(width));
+        std::string path = writeFrame(dir, f);
+        ASSERT_EQ(kt_test::readFile(path).size(), std::max<std::size_t>(1400, 2 * width) + 4u * width);
+        Kestrane k;
+        k.load(path.c_str());
+        EXPECT_EQ(k.getImage()[2 * width - 1], 5u) << width;
+        EXPECT_EQ(k.getImage()[2 * width], 0u) << width;
+        // One byte fewer is a file cut short.
+        std::vector<unsigned char> bytes = kt_test::readFile(path);
+        bytes.pop_back();
+        kt_test::writeFile(path, bytes);
+        EXPECT_EQ(thrownMessage([&] { k.load(path.c_str()); }), "error reading RAXIS file: " + path) << width;
+    }
+}
+
 TEST(RaxisReader, BadFilesEndInTheReadersErrors) {
     TempDir dir;
     struct Case {
@@ -196,9 +218,16 @@ TEST(RaxisReader, BadFilesEndInTheReadersErrors) {
         {"more records than the frame holds", [](RaxisFrame& f) { f.setInt(788, 4); }, "error reading RAXIS file: "},
         {"records longer than rows", [](RaxisFrame& f) { f.setInt(784, 10); }, "error reading RAXIS file: "},
         {"negative record count", [](RaxisFrame& f) { f.setInt(788, -1); }, "error reading RAXIS file: "},
-        {"huge frame", [](RaxisFrame& f) {
+        {"no records", [](RaxisFrame& f) { f.setInt(788, 0); }, "error reading RAXIS file: "},
+        {"records filling less than half the frame", [](RaxisFrame& f) {
+             f.setInt(772, 7);  // 4 x 7 pixels, 3 records of 8 bytes
+         },
+         "error reading RAXIS file: "},
+        {"huge frame whose records the file lacks", [](RaxisFrame& f) {
              f.setInt(768, 40000);
              f.setInt(772, 40000);
+             f.setInt(784, 80000);
+             f.setInt(788, 40000);
          },
          "error reading RAXIS file: "},
         {"too many pixels for a frame", [](RaxisFrame& f) {

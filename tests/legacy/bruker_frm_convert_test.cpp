@@ -276,6 +276,30 @@ TEST(BrukerConvert, ReorientCodesAndTheirInverses) {
     }
 }
 
+// 1100 x 1100 keeps a 512 x 512 corner, which is what the header must
+// describe: written and read back, the frame is that block.
+TEST(BrukerConvert, TruncatedFrameWritesAndReadsBack) {
+    Frame f(1100, 1100, 550.0f, 550.0f);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(KT::frmTruncate(f.header.data(), f.pixels.data()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Truncating image: Left: 0  Right: 512  Top: 0  Bottom: 512\n");
+    EXPECT_EQ(f.line(40), padded("NROWS  :       512"));
+    EXPECT_EQ(f.line(41), padded("NCOLS  :       512"));
+    kt_test::TempDir dir;
+    std::string path = dir.path("truncated.gfrm");
+    ASSERT_EQ(KT::frmWrite(path.c_str(), f.header.data(), f.pixels.data()), 0);
+    std::vector<char> header(KT::frmHeaderBytes);
+    int* back = KT::frmRead(path.c_str(), header.data());
+    ASSERT_NE(back, nullptr);
+    for (int j : {0, 1, 511})
+        for (int k : {0, 77, 511}) EXPECT_EQ(back[j * 512 + k], j * 1100 + k) << j << "," << k;
+    KT::frmFree(back);
+    KT::Kestrane frame(path.c_str());
+    EXPECT_EQ(frame.getWidth(), 512);
+    EXPECT_EQ(frame.getHeight(), 512);
+    EXPECT_EQ(frame.getPixelAt(77, 1), 1 * 1100 + 77);
+}
+
 // A converted, reoriented and binned frame is still written and read back.
 TEST(BrukerConvert, ChangedFrameWritesAndReadsBack) {
     Frame f(8, 8, 3.5f, 3.5f);
