@@ -193,19 +193,24 @@ struct DifferenceDecoder {
             const __m128i top = _mm_shufflehi_epi16(d, 0xFF);
             return _mm_unpackhi_epi64(top, top);
         };
-        // Lane 0 of the minimum (or maximum) of all eight lanes.
-        auto across = [](__m128i v, __m128i (*pick)(__m128i, __m128i)) {
-            v = pick(v, _mm_shuffle_epi32(v, 0x4E));
-            v = pick(v, _mm_shuffle_epi32(v, 0xB1));
-            v = pick(v, _mm_shufflelo_epi16(v, 0xB1));
+        // The least and the greatest of the eight lanes.
+        auto least = [](__m128i v) {
+            v = _mm_min_epi16(v, _mm_shuffle_epi32(v, 0x4E));
+            v = _mm_min_epi16(v, _mm_shuffle_epi32(v, 0xB1));
+            v = _mm_min_epi16(v, _mm_shufflelo_epi16(v, 0xB1));
+            return static_cast<std::int16_t>(_mm_cvtsi128_si32(v));
+        };
+        auto greatest = [](__m128i v) {
+            v = _mm_max_epi16(v, _mm_shuffle_epi32(v, 0x4E));
+            v = _mm_max_epi16(v, _mm_shuffle_epi32(v, 0xB1));
+            v = _mm_max_epi16(v, _mm_shufflelo_epi16(v, 0xB1));
             return static_cast<std::int16_t>(_mm_cvtsi128_si32(v));
         };
         first = runningSums(first);
         second = _mm_add_epi16(runningSums(second), lastLane(first));
         const std::int64_t span = 16 * 127;
-        if (value < span && value + across(_mm_min_epi16(first, second), _mm_min_epi16) < 0) return false;
-        if (value > 0xFFFFFFFFll - span && value + across(_mm_max_epi16(first, second), _mm_max_epi16) > 0xFFFFFFFFll)
-            return false;
+        if (value < span && value + least(_mm_min_epi16(first, second)) < 0) return false;
+        if (value > 0xFFFFFFFFll - span && value + greatest(_mm_max_epi16(first, second)) > 0xFFFFFFFFll) return false;
         const __m128i start = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(value)));
         auto widen = [&](__m128i sums, unsigned int* at) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(start, _mm_srai_epi32(_mm_unpacklo_epi16(sums, sums), 16)));
