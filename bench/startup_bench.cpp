@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -58,16 +59,39 @@ double medianRun(const std::vector<std::string>& words, int runs) {
     return median(times);
 }
 
-// kestshot's work without the process: the frame loaded and its JPEG written.
-double medianInProcess(const std::string& frame, const std::string& picture, int runs) {
-    std::vector<double> times;
-    for (int i = 0; i <= runs; ++i) {
-        const auto start = Clock::now();
-        KT::Kestrane k(frame.c_str());
-        k.jpeg(picture);
-        if (i > 0) times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+// The medians of two programs' runs taken in turns, so that both see the
+// same load of a shared machine.
+std::pair<double, double> medianRunsInTurn(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                                           int runs) {
+    runProgram(a);
+    runProgram(b);
+    std::vector<double> first, second;
+    for (int i = 0; i < runs; ++i) {
+        first.push_back(runProgram(a));
+        second.push_back(runProgram(b));
     }
-    return median(times);
+    return {median(first), median(second)};
+}
+
+// kestshot's work without the process: the frame loaded and its JPEG written.
+double inProcess(const std::string& frame, const std::string& picture) {
+    const auto start = Clock::now();
+    KT::Kestrane k(frame.c_str());
+    k.jpeg(picture);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The medians of kestshot's runs on a frame and of the same work in this
+// process, taken in turns.
+std::pair<double, double> medianRunAndWork(const std::string& frame, const std::string& picture, int runs) {
+    runProgram({KESTSHOT_PROGRAM, frame});
+    inProcess(frame, picture);
+    std::vector<double> run, work;
+    for (int i = 0; i < runs; ++i) {
+        run.push_back(runProgram({KESTSHOT_PROGRAM, frame}));
+        work.push_back(inProcess(frame, picture));
+    }
+    return {median(run), median(work)};
 }
 
 std::string writeFrame(const std::string& dir, const char* name, int width, int height) {
@@ -88,10 +112,8 @@ int main(int argc, char** argv) {
     const std::string small = writeFrame(dir.path, "small", 64, 48);
     const std::string large = writeFrame(dir.path, "large", 2048, 2048);
 
-    const double empty = medianRun({KESTRANE_EMPTY_PROGRAM}, runs);
-    const double shotSmall = medianRun({KESTSHOT_PROGRAM, small}, runs);
-    const double shotLarge = medianRun({KESTSHOT_PROGRAM, large}, runs);
-    const double inProcess = medianInProcess(large, dir.path + "/inprocess.jpg", runs);
+    const auto [empty, shotSmall] = medianRunsInTurn({KESTRANE_EMPTY_PROGRAM}, {KESTSHOT_PROGRAM, small}, runs);
+    const auto [shotLarge, sameWork] = medianRunAndWork(large, dir.path + "/inprocess.jpg", runs);
     const double thumbnail = medianRun({KESTSHOT_PROGRAM, "-thumbnail", large}, runs);
     const double spots = medianRun({KESTSPOTS_PROGRAM, large}, runs);
     if (empty <= 0 || shotSmall <= 0 || shotLarge <= 0 || thumbnail <= 0 || spots <= 0) {
@@ -102,7 +124,7 @@ int main(int argc, char** argv) {
     std::printf("kestshot, 64 x 48 frame              %8.2f ms  %6.2f x the empty program\n", 1e3 * shotSmall,
                 shotSmall / empty);
     std::printf("kestshot, 2048 x 2048 frame          %8.2f ms  %6.2f x the same work in one process (%.2f ms)\n",
-                1e3 * shotLarge, shotLarge / inProcess, 1e3 * inProcess);
+                1e3 * shotLarge, shotLarge / sameWork, 1e3 * sameWork);
     std::printf("kestshot -thumbnail, 2048 x 2048     %8.2f ms\n", 1e3 * thumbnail);
     std::printf("kestspots, 2048 x 2048               %8.2f ms\n", 1e3 * spots);
     return 0;
