@@ -1,0 +1,971 @@
+// The table of the wrapped operations.  Each row names the form's Java
+// name, its parameters, its result and the library call; the calls are made
+// by the templates below from the library's own signatures, so a row never
+// repeats a conversion.
+#include "bindings/common/operations.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "analysis/jpeg.h"
+#include "analysis/peak_list.h"
+#include "analysis/profile.h"
+#include "analysis/scaling.h"
+#include "frame/Kestrane"
+
+namespace KB {
+
+namespace {
+
+// ---- From a converted Value to the C++ parameter type of the library.
+template <class T>
+struct Arg;
+template <> struct Arg<int> { static int get(const Value& v) { return v.i; } };
+template <> struct Arg<unsigned> { static unsigned get(const Value& v) { return v.u; } };
+template <> struct Arg<float> { static float get(const Value& v) { return v.f; } };
+template <> struct Arg<double> { static double get(const Value& v) { return v.d; } };
+template <> struct Arg<bool> { static bool get(const Value& v) { return v.b; } };
+template <> struct Arg<const char*> { static const char* get(const Value& v) { return v.text; } };
+// The library declares some texts it only reads as char*.
+template <> struct Arg<char*> { static char* get(const Value& v) { return const_cast<char*>(v.text); } };
+template <class T> struct Arg<T*> { static T* get(const Value& v) { return static_cast<T*>(v.pointer); } };
+// By value and by constant reference: the handle's object, copied by the call.
+template <> struct Arg<std::string> {
+    static std::string get(const Value& v) { return *static_cast<const std::string*>(v.pointer); }
+};
+template <> struct Arg<Peak> { static Peak get(const Value& v) { return *static_cast<const Peak*>(v.pointer); } };
+template <> struct Arg<const KT::PeakList&> {
+    static const KT::PeakList& get(const Value& v) { return *static_cast<const KT::PeakList*>(v.pointer); }
+};
+
+// ---- From the library's result to a Value.
+void store(Value& r, int v) { r.i = v; }
+void store(Value& r, unsigned v) { r.u = v; }
+void store(Value& r, float v) { r.f = v; }
+void store(Value& r, double v) { r.d = v; }
+void store(Value& r, bool v) { r.b = v; }
+void store(Value& r, const char* v) { r.text = v; }
+void store(Value& r, char* v) { r.text = v; }
+template <class T> void store(Value& r, T* v) { r.pointer = const_cast<void*>(static_cast<const void*>(v)); }
+// Values the host can only hold by handle become new objects.
+void store(Value& r, std::string v) { r.pointer = new std::string(std::move(v)); }
+void store(Value& r, Peak v) { r.pointer = new Peak(v); }
+
+// ---- Calls of members and free functions, from their signatures.
+template <auto F>
+struct Call;
+
+template <class C, class R, class... A, R (C::*F)(A...)>
+struct Call<F> {
+    template <std::size_t... I>
+    static void run(const Value* a, Value& r, std::index_sequence<I...>) {
+        C* self = static_cast<C*>(a[0].pointer);
+        if constexpr (std::is_void_v<R>) {
+            (self->*F)(Arg<A>::get(a[I + 1])...);
+        } else {
+            store(r, (self->*F)(Arg<A>::get(a[I + 1])...));
+        }
+    }
+    static void call(const Value* a, Value& r) { run(a, r, std::index_sequence_for<A...>{}); }
+};
+
+template <class R, class... A, R (*F)(A...)>
+struct Call<F> {
+    template <std::size_t... I>
+    static void run(const Value* a, Value& r, std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>) {
+            F(Arg<A>::get(a[I])...);
+        } else {
+            store(r, F(Arg<A>::get(a[I])...));
+        }
+    }
+    static void call(const Value* a, Value& r) { run(a, r, std::index_sequence_for<A...>{}); }
+};
+
+template <auto F>
+constexpr CallFn call = &Call<F>::call;
+
+// new T(arguments...)
+template <class T, class... A>
+struct Construct {
+    template <std::size_t... I>
+    static void run(const Value* a, Value& r, std::index_sequence<I...>) {
+        r.pointer = new T(Arg<A>::get(a[I])...);
+    }
+    static void call(const Value* a, Value& r) { run(a, r, std::index_sequence_for<A...>{}); }
+};
+
+template <class T, class... A>
+constexpr CallFn construct = &Construct<T, A...>::call;
+
+// A record made by new_Peak / new_ProfPeak has every field 0.
+template <class T>
+void newRecord(const Value*, Value& r) {
+    r.pointer = new T{};
+}
+
+template <class T>
+void destroy(const Value* a, Value&) {
+    delete static_cast<T*>(a[0].pointer);
+}
+
+// Field accessors of the plain records; a null record is left alone by the
+// setters (the layers skip the call, this is the second line of defence).
+template <auto M>
+struct Field;
+template <class S, class T, T S::*M>
+struct Field<M> {
+    static void get(const Value* a, Value& r) { store(r, static_cast<S*>(a[0].pointer)->*M); }
+    static void set(const Value* a, Value&) {
+        if (S* s = static_cast<S*>(a[0].pointer)) s->*M = Arg<T>::get(a[1]);
+    }
+};
+
+void peakVectorGet(const Value* a, Value& r) { r.pointer = static_cast<Peak*>(a[0].pointer)->p; }
+void peakVectorSet(const Value* a, Value&) {
+    Peak* peak = static_cast<Peak*>(a[0].pointer);
+    if (!peak) return;
+    std::memcpy(peak->p, a[1].pointer, sizeof peak->p);
+}
+
+// atPos: element a[0] of the array a[1], as the form's result type.
+template <class E, class R>
+void elementAt(const Value* a, Value& r) {
+    store(r, static_cast<R>(static_cast<const E*>(a[1].pointer)[a[0].i]));
+}
+
+// ---- Element counts.
+constexpr std::uint64_t one(const Value*) { return 1; }
+constexpr std::uint64_t three(const Value*) { return 3; }
+constexpr std::uint64_t six(const Value*) { return 6; }
+constexpr std::uint64_t eight(const Value*) { return 8; }
+constexpr std::uint64_t seventeen(const Value*) { return 17; }
+constexpr std::uint64_t eighteen(const Value*) { return 18; }
+
+std::uint64_t product(std::uint64_t a, std::uint64_t b) {
+    if (a != 0 && b > kTooMany / a) return kTooMany;
+    return a * b;
+}
+
+// width x height of a buffer.  The scaling and JPEG functions refuse a size
+// below 1 themselves before they touch a buffer, so such a size needs none.
+std::uint64_t area(int width, int height) {
+    if (width < 1 || height < 1) return 0;
+    return product(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+}
+
+// atPos reads element pos: pos + 1 elements; a negative position none can hold.
+std::uint64_t positionPlusOne(const Value* a) {
+    return a[0].i < 0 ? kTooMany : static_cast<std::uint64_t>(a[0].i) + 1;
+}
+
+// (image, width, height, ...)
+std::uint64_t areaOfArgs12(const Value* a) { return area(a[1].i, a[2].i); }
+
+// enlargeImage / reduceImage (original, width, height, zoom, copy): a zoom
+// below 2 copies width x height; else the copy is (width * zoom) x
+// (height * zoom), or (width / zoom) x (height / zoom) block means.
+std::uint64_t enlargedCopy(const Value* a) {
+    const int width = a[1].i, height = a[2].i, zoom = a[3].i;
+    if (zoom <= 1) return area(width, height);
+    if (width < 1 || height < 1) return 0;
+    return product(product(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(zoom)),
+                   product(static_cast<std::uint64_t>(height), static_cast<std::uint64_t>(zoom)));
+}
+std::uint64_t reducedCopy(const Value* a) {
+    const int width = a[1].i, height = a[2].i, zoom = a[3].i;
+    if (zoom <= 1) return area(width, height);
+    if (width < 1 || height < 1) return 0;
+    return area(width / zoom, height / zoom);
+}
+
+// setImage copies width x height of the frame's own size.
+std::uint64_t selfArea(const Value* a) {
+    KT::Kestrane* frame = static_cast<KT::Kestrane*>(a[0].pointer);
+    return frame ? area(frame->getWidth(), frame->getHeight()) : 0;
+}
+
+std::uint64_t framePixels(const Value* a) { return static_cast<KT::Kestrane*>(a[0].pointer)->getImageCount(); }
+std::uint64_t radialBins(const Value* a) { return a[1].i < 0 ? 0 : static_cast<std::uint64_t>(a[1].i) + 1; }
+std::uint64_t profileLength(const Value* a) {
+    const int n = static_cast<KT::Profile*>(a[0].pointer)->getLength();
+    return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+std::uint64_t profilePeaks(const Value* a) {
+    const int n = static_cast<KT::Profile*>(a[0].pointer)->getNPeaks();
+    return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+std::uint64_t listPeaks(const Value* a) {
+    const int n = static_cast<KT::PeakList*>(a[0].pointer)->length();
+    return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+// ---- Rows.
+using A = ArgType;
+using R = ResultType;
+using K = KT::Kestrane;
+using PL = KT::PeakList;
+using PR = KT::Profile;
+
+// A form under construction: the plain case in one call, the rest chained.
+struct Row {
+    Form f;
+    constexpr Row owns(Ownership o) const { Row r = *this; r.f.ownership = o; return r; }
+    constexpr Row storage(Storage s, CountFn count) const {
+        Row r = *this;
+        r.f.ownership = Ownership::Storage;
+        r.f.storage = s;
+        r.f.resultCount = count;
+        return r;
+    }
+    constexpr Row array(CountFn count) const {
+        Row r = *this;
+        r.f.ownership = Ownership::LibraryArray;
+        r.f.resultCount = count;
+        return r;
+    }
+    constexpr Row flags(unsigned fl) const { Row r = *this; r.f.flags |= fl; return r; }
+    constexpr Row proto(const char* p) const { Row r = *this; r.f.prototype = p; return r; }
+};
+
+template <std::size_t N>
+constexpr Row method(const char* java, const Param (&p)[N], ResultType result, CallFn fn) {
+    return Row{Form{java, nullptr, true, p, static_cast<int>(N), result, Ownership::None, Storage::None, nullptr, 0, fn}};
+}
+template <std::size_t N>
+constexpr Row function(const char* java, const Param (&p)[N], ResultType result, CallFn fn) {
+    return Row{Form{java, nullptr, false, p, static_cast<int>(N), result, Ownership::None, Storage::None, nullptr, 0, fn}};
+}
+constexpr Row function(const char* java, ResultType result, CallFn fn) {
+    return Row{Form{java, nullptr, false, nullptr, 0, result, Ownership::None, Storage::None, nullptr, 0, fn}};
+}
+
+constexpr unsigned kFiles = kUsesFiles;
+constexpr unsigned kReplaces = kReplacesStorage;
+
+// Parameter lists, shared by the rows that have the same.
+constexpr Param atInt[] = {{"pos", A::Int}, {"array", A::IntArray, NullRule::Refuse, positionPlusOne}};
+constexpr Param atUInt[] = {{"pos", A::Int}, {"array", A::UnsignedIntArray, NullRule::Refuse, positionPlusOne}};
+constexpr Param atUShort[] = {{"pos", A::Int}, {"array", A::UnsignedShortArray, NullRule::Refuse, positionPlusOne}};
+constexpr Param atFloat[] = {{"pos", A::Int}, {"array", A::FloatArray, NullRule::Refuse, positionPlusOne}};
+
+constexpr Param frame[] = {{"self", A::Kestrane}};
+constexpr Param frameDelete[] = {{"self", A::Kestrane, NullRule::NoOp}};
+constexpr Param fileName[] = {{"filename", A::CharPtr, NullRule::Library}};
+constexpr Param frameFilename[] = {{"self", A::Kestrane}, {"filename", A::CharPtr, NullRule::Library}};
+constexpr Param frameXY[] = {{"self", A::Kestrane}, {"x", A::Int}, {"y", A::Int}};
+constexpr Param frameCutOut[] = {{"self", A::Kestrane}, {"rate", A::Double}, {"upleftX", A::Int},
+                                 {"upleftY", A::Int},   {"boxW", A::Int},   {"boxH", A::Int}};
+constexpr Param frameFloat[] = {{"self", A::Kestrane}, {"float", A::Float}};
+constexpr Param frameText[] = {{"self", A::Kestrane}, {"char *", A::CharPtr, NullRule::Library}};
+constexpr Param frameCopy[] = {{"self", A::Kestrane}, {"copy", A::UnsignedIntArray, NullRule::Library, selfArea}};
+constexpr Param frameInt[] = {{"self", A::Kestrane}, {"int", A::Int}};
+constexpr Param frameOther[] = {{"self", A::Kestrane}, {"other", A::Kestrane, NullRule::Library}};
+constexpr Param frameFileName[] = {{"self", A::Kestrane}, {"fileName", A::CharPtr, NullRule::Library}};
+constexpr Param frameImageName[] = {{"self", A::Kestrane}, {"imageName", A::String}};
+constexpr Param frameHeaderImage[] = {{"self", A::Kestrane}, {"headerFileName", A::String}, {"imageFileName", A::String}};
+constexpr Param frameBins[] = {{"self", A::Kestrane}, {"bins", A::Int}};
+constexpr Param frameResolution[] = {{"self", A::Kestrane}, {"resolution", A::Float}};
+constexpr Param frameRadius[] = {{"self", A::Kestrane}, {"radius", A::Float}};
+constexpr Param frameBeam[] = {{"self", A::Kestrane}, {"beamX", A::Int}, {"beamY", A::Int}};
+constexpr Param jpeg1[] = {{"self", A::Kestrane}, {"filename", A::String}};
+constexpr Param jpeg2[] = {{"self", A::Kestrane}, {"filename", A::String}, {"quality", A::Int}};
+constexpr Param jpeg3[] = {{"self", A::Kestrane}, {"filename", A::String}, {"quality", A::Int}, {"zoom", A::Int}};
+constexpr Param jpeg4[] = {{"self", A::Kestrane}, {"filename", A::String}, {"quality", A::Int}, {"zoom", A::Int},
+                           {"optmise", A::Bool}};
+
+constexpr Param newMessage[] = {{"newMessage", A::String}};
+constexpr Param exceptionDelete[] = {{"self", A::KestraneException, NullRule::NoOp}};
+constexpr Param exception[] = {{"self", A::KestraneException}};
+constexpr Param file[] = {{"file", A::String}};
+
+constexpr Param enlarge[] = {{"original", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
+                             {"width", A::Int},
+                             {"height", A::Int},
+                             {"zoom", A::Int},
+                             {"copy", A::UnsignedIntArray, NullRule::Library, enlargedCopy}};
+constexpr Param reduce[] = {{"original", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
+                            {"width", A::Int},
+                            {"height", A::Int},
+                            {"zoom", A::Int},
+                            {"copy", A::UnsignedIntArray, NullRule::Library, reducedCopy}};
+constexpr Param downSampleParams[] = {{"original", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
+                                      {"width", A::Int},
+                                      {"height", A::Int},
+                                      {"optimise", A::Bool},
+                                      {"copy", A::UnsignedCharArray, NullRule::Library, areaOfArgs12}};
+constexpr Param invert[] = {
+    {"image", A::UnsignedCharArray, NullRule::Library, areaOfArgs12}, {"width", A::Int}, {"height", A::Int}};
+constexpr Param writeJpeg[] = {{"image", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
+                               {"width", A::Int},
+                               {"height", A::Int},
+                               {"quality", A::Int},
+                               {"optimise", A::Bool},
+                               {"filename", A::CharConstPtr, NullRule::Library}};
+// byteSwap, isInsideQuad and isInsideTriangle refuse a null array themselves
+// ("byteSwap: NULL pointer"); a null float & is the bindings' own refusal.
+constexpr Param swap16[] = {{"blob", A::UnsignedShortArray, NullRule::Library, one}};
+constexpr Param swap32[] = {{"blob", A::UnsignedIntArray, NullRule::Library, one}};
+constexpr Param circleFit[] = {{"x0", A::Float}, {"y0", A::Float}, {"x1", A::Float},
+                               {"y1", A::Float}, {"x2", A::Float}, {"y2", A::Float},
+                               {"x", A::FloatRef, NullRule::Refuse, one},
+                               {"y", A::FloatRef, NullRule::Refuse, one},
+                               {"r", A::FloatRef, NullRule::Refuse, one}};
+constexpr Param quad[] = {{"quad", A::IntArray, NullRule::Library, eight}, {"pointX", A::Int}, {"pointY", A::Int}};
+constexpr Param triangle[] = {
+    {"triangle", A::IntArray, NullRule::Library, six}, {"pointX", A::Int}, {"pointY", A::Int}};
+
+constexpr Param peak[] = {{"self", A::Peak}};
+constexpr Param peakDelete[] = {{"self", A::Peak, NullRule::NoOp}};
+constexpr Param peakX[] = {{"self", A::Peak, NullRule::NoOp}, {"x", A::Float}};
+constexpr Param peakY[] = {{"self", A::Peak, NullRule::NoOp}, {"y", A::Float}};
+constexpr Param peakTheta[] = {{"self", A::Peak, NullRule::NoOp}, {"theta", A::Float}};
+constexpr Param peakPhi[] = {{"self", A::Peak, NullRule::NoOp}, {"phi", A::Float}};
+constexpr Param peakKappa[] = {{"self", A::Peak, NullRule::NoOp}, {"kappa", A::Float}};
+constexpr Param peakP[] = {{"self", A::Peak, NullRule::NoOp}, {"p", A::FloatArray3, NullRule::Refuse, three}};
+constexpr Param peakIntensity[] = {{"self", A::Peak, NullRule::NoOp}, {"intensity", A::Float}};
+
+constexpr Param frameArg[] = {{"kestrane", A::Kestrane, NullRule::Library}};
+constexpr Param listArg[] = {{"peakList", A::PeakListConstRef}};
+constexpr Param list[] = {{"self", A::PeakList}};
+constexpr Param listDelete[] = {{"self", A::PeakList, NullRule::NoOp}};
+constexpr Param listFrame[] = {{"self", A::PeakList}, {"kestrane", A::Kestrane, NullRule::Library}};
+constexpr Param listList[] = {{"self", A::PeakList}, {"peakList", A::PeakListConstRef}};
+constexpr Param listXYI[] = {{"self", A::PeakList}, {"x", A::Float}, {"y", A::Float}, {"intensity", A::Float}};
+constexpr Param listPeak[] = {{"self", A::PeakList}, {"peak", A::PeakValue}};
+constexpr Param listFind2[] = {
+    {"self", A::PeakList}, {"kestrane", A::Kestrane, NullRule::Library}, {"maxPeaks", A::Int}};
+constexpr Param listFind3[] = {{"self", A::PeakList},
+                               {"kestrane", A::Kestrane, NullRule::Library},
+                               {"maxPeaks", A::Int},
+                               {"intensityThreshold", A::Float}};
+constexpr Param listGeometry[] = {{"self", A::PeakList}, {"distance", A::Float}, {"wavelength", A::Float}};
+constexpr Param listOffset[] = {{"self", A::PeakList}, {"offset", A::Int}};
+constexpr Param listCircle[] = {{"self", A::PeakList},
+                                {"iterations", A::Int},
+                                {"width", A::Float},
+                                {"x", A::FloatRef, NullRule::Refuse, one},
+                                {"y", A::FloatRef, NullRule::Refuse, one},
+                                {"r", A::FloatRef, NullRule::Refuse, one}};
+constexpr Param listRing[] = {
+    {"self", A::PeakList}, {"width", A::Float}, {"x", A::Float}, {"y", A::Float}, {"r", A::Float}};
+
+constexpr Param profPeak[] = {{"self", A::ProfPeak}};
+constexpr Param profPeakDelete[] = {{"self", A::ProfPeak, NullRule::NoOp}};
+constexpr Param profPeakPosX[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"posX", A::Int}};
+constexpr Param profPeakPosY[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"posY", A::Int}};
+constexpr Param profPeakIndInt[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"indInt", A::Int}};
+constexpr Param profPeakDistance[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"distFromPrevious", A::Int}};
+constexpr Param profPeakIntensity[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"intensity", A::UnsignedInt}};
+
+constexpr Param line[] = {{"kestrane", A::Kestrane, NullRule::Library},
+                          {"fromX", A::Int},
+                          {"fromY", A::Int},
+                          {"toX", A::Int},
+                          {"toY", A::Int}};
+constexpr Param profile[] = {{"self", A::Profile}};
+constexpr Param profileDelete[] = {{"self", A::Profile, NullRule::NoOp}};
+constexpr Param profileLine[] = {{"self", A::Profile},
+                                 {"kestrane", A::Kestrane, NullRule::Library},
+                                 {"fromX", A::Int},
+                                 {"fromY", A::Int},
+                                 {"toX", A::Int},
+                                 {"toY", A::Int}};
+constexpr Param profileOffset[] = {{"self", A::Profile}, {"offset", A::Int}};
+
+// Overloads picked by their signature.
+using JpegName = void (K::*)(std::string);
+using JpegQuality = void (K::*)(std::string, int);
+using JpegZoom = void (K::*)(std::string, int, int);
+using JpegAll = void (K::*)(std::string, int, int, bool);
+
+constexpr Form kRows[] = {
+    // atPos: the binding's own array accessor.
+    function("atPos__SWIG_0", atInt, R::Int, &elementAt<int, int>).flags(kIndexesArray).proto("atPos(int,int *)").f,
+    function("atPos__SWIG_1", atUInt, R::Int, &elementAt<unsigned, int>).flags(kIndexesArray).proto("atPos(int,unsigned int *)").f,
+    function("atPos__SWIG_2", atUShort, R::Int, &elementAt<unsigned short, int>).flags(kIndexesArray)
+        .proto("atPos(int,unsigned short *)")
+        .f,
+    function("atPos__SWIG_3", atFloat, R::Float, &elementAt<float, float>).flags(kIndexesArray).proto("atPos(int,float *)").f,
+
+    // KT::Kestrane
+    function("new_Kestrane__SWIG_0", R::Kestrane, construct<K>).owns(Ownership::NewObject).proto("KT::Kestrane()").f,
+    function("new_Kestrane__SWIG_1", fileName, R::Kestrane, construct<K, const char*>)
+        .owns(Ownership::NewObject)
+        .flags(kFiles)
+        .proto("KT::Kestrane(char *)")
+        .f,
+    function("delete_Kestrane", frameDelete, R::Void, &destroy<K>).owns(Ownership::Destroys).f,
+    method("Kestrane_constructor__SWIG_0", frame, R::Void, call<static_cast<void (K::*)()>(&K::constructor)>)
+        .flags(kReplaces)
+        .proto("constructor()")
+        .f,
+    method("Kestrane_constructor__SWIG_1", frameFilename, R::Void,
+           call<static_cast<void (K::*)(const char*)>(&K::constructor)>)
+        .flags(kReplaces | kFiles)
+        .proto("constructor(char *)")
+        .f,
+    method("Kestrane_destructor", frame, R::Void, call<&K::destructor>).flags(kReplaces).f,
+    method("Kestrane_getWidth", frame, R::Int, call<&K::getWidth>).f,
+    method("Kestrane_getHeight", frame, R::Int, call<&K::getHeight>).f,
+    method("Kestrane_getBeamX", frame, R::Float, call<&K::getBeamX>).f,
+    method("Kestrane_getBeamY", frame, R::Float, call<&K::getBeamY>).f,
+    method("Kestrane_getWavelength", frame, R::Float, call<&K::getWavelength>).f,
+    method("Kestrane_getDistance", frame, R::Float, call<&K::getDistance>).f,
+    method("Kestrane_getTwoTheta", frame, R::Float, call<&K::getTwoTheta>).f,
+    method("Kestrane_getOscStart", frame, R::Float, call<&K::getOscStart>).f,
+    method("Kestrane_getOscEnd", frame, R::Float, call<&K::getOscEnd>).f,
+    method("Kestrane_getPixelX", frame, R::Float, call<&K::getPixelX>).f,
+    method("Kestrane_getPixelY", frame, R::Float, call<&K::getPixelY>).f,
+    method("Kestrane_getExposureTime", frame, R::Float, call<&K::getExposureTime>).f,
+    method("Kestrane_getR", frame, R::FloatArray, call<&K::getR>).storage(Storage::FrameR, three).f,
+    method("Kestrane_getS", frame, R::FloatArray, call<&K::getS>).storage(Storage::FrameS, three).f,
+    method("Kestrane_getP", frame, R::FloatArray, call<&K::getP>).storage(Storage::FrameP, three).f,
+    method("Kestrane_getWarning", frame, R::Bool, call<&K::getWarning>).f,
+    method("Kestrane_getMessage", frame, R::Text, call<&K::getMessage>).f,
+    method("Kestrane_getDate", frame, R::Text, call<&K::getDate>).f,
+    method("Kestrane_getSerialNo", frame, R::Text, call<&K::getSerialNo>).f,
+    method("Kestrane_getFormat", frame, R::Text, call<&K::getFormat>).f,
+    method("Kestrane_getManufacturer", frame, R::Text, call<&K::getManufacturer>).f,
+    method("Kestrane_getFilename", frame, R::Text, call<&K::getFilename>).f,
+    method("Kestrane_getOscAxis", frame, R::Text, call<&K::getOscAxis>).f,
+    method("Kestrane_getPixelAt", frameXY, R::Int, call<&K::getPixelAt>).f,
+    method("Kestrane_getImage__SWIG_0", frame, R::UnsignedIntArray,
+           call<static_cast<unsigned int* (K::*)()>(&K::getImage)>)
+        .storage(Storage::FramePixels, framePixels)
+        .proto("getImage()")
+        .f,
+    method("Kestrane_getImage__SWIG_1", frameCutOut, R::NewText,
+           call<static_cast<char* (K::*)(double, int, int, int, int)>(&K::getImage)>)
+        .owns(Ownership::TextNewArray)
+        .flags(kFiles)
+        .proto("getImage(double,int,int,int,int)")
+        .f,
+    method("Kestrane_setBeamX", frameFloat, R::Void, call<&K::setBeamX>).f,
+    method("Kestrane_setBeamY", frameFloat, R::Void, call<&K::setBeamY>).f,
+    method("Kestrane_setWavelength", frameFloat, R::Void, call<&K::setWavelength>).f,
+    method("Kestrane_setDistance", frameFloat, R::Void, call<&K::setDistance>).f,
+    method("Kestrane_setTwoTheta", frameFloat, R::Void, call<&K::setTwoTheta>).f,
+    method("Kestrane_setOscStart", frameFloat, R::Void, call<&K::setOscStart>).f,
+    method("Kestrane_setOscEnd", frameFloat, R::Void, call<&K::setOscEnd>).f,
+    method("Kestrane_setOscAxis", frameText, R::Void, call<&K::setOscAxis>).f,
+    method("Kestrane_setPixelX", frameFloat, R::Void, call<&K::setPixelX>).f,
+    method("Kestrane_setPixelY", frameFloat, R::Void, call<&K::setPixelY>).f,
+    method("Kestrane_setExposureTime", frameFloat, R::Void, call<&K::setExposureTime>).f,
+    method("Kestrane_setImage", frameCopy, R::Void, call<&K::setImage>).flags(kReplaces).f,
+    method("Kestrane_setWidth", frameInt, R::Void, call<&K::setWidth>).f,
+    method("Kestrane_setHeight", frameInt, R::Void, call<&K::setHeight>).f,
+    method("Kestrane_isOriginalImg", frame, R::Bool, call<&K::isOriginalImg>).f,
+    method("Kestrane_min", frameOther, R::Void, call<&K::min>).f,
+    method("Kestrane_max", frameOther, R::Void, call<&K::max>).f,
+    method("Kestrane_diff", frameOther, R::Void, call<&K::diff>).f,
+    method("Kestrane_sum", frameOther, R::Void, call<&K::sum>).f,
+    method("Kestrane_load", frameFileName, R::Void, call<&K::load>).flags(kReplaces | kFiles).f,
+    method("Kestrane_loadHeader", frameFileName, R::Void, call<&K::loadHeader>).flags(kReplaces | kFiles).f,
+    method("Kestrane_loadCompressed__SWIG_0", frameImageName, R::Void,
+           call<static_cast<void (K::*)(std::string)>(&K::loadCompressed)>)
+        .flags(kReplaces | kFiles)
+        .proto("loadCompressed(string)")
+        .f,
+    method("Kestrane_loadCompressed__SWIG_1", frameHeaderImage, R::Void,
+           call<static_cast<void (K::*)(std::string, std::string)>(&K::loadCompressed)>)
+        .flags(kReplaces | kFiles)
+        .proto("loadCompressed(string,string)")
+        .f,
+    method("Kestrane_loadCompressedImage", frameImageName, R::Void, call<&K::loadCompressedImage>)
+        .flags(kReplaces | kFiles)
+        .f,
+    method("Kestrane_regenerateHeader", frame, R::Void, call<&K::regenerateHeader>).f,
+    method("Kestrane_histogram", frame, R::IntArray, call<&K::histogram>).array(seventeen).f,
+    method("Kestrane_radial__SWIG_0", frame, R::FloatArray, call<static_cast<float* (K::*)()>(&K::radial)>)
+        .array(seventeen)
+        .proto("radial()")
+        .f,
+    method("Kestrane_radial__SWIG_1", frameBins, R::FloatArray, call<static_cast<float* (K::*)(int)>(&K::radial)>)
+        .array(radialBins)
+        .proto("radial(int)")
+        .f,
+    method("Kestrane_asymmetry", frame, R::FloatArray, call<&K::asymmetry>).array(eighteen).f,
+    method("Kestrane_corner", frame, R::Int, call<&K::corner>).f,
+    method("Kestrane_gain", frame, R::Double, call<&K::gain>).f,
+    method("Kestrane_gainX", frame, R::Int, call<&K::gainX>).f,
+    method("Kestrane_gainY", frame, R::Int, call<&K::gainY>).f,
+    method("Kestrane_resolRingRadius", frameResolution, R::Double, call<&K::resolRingRadius>).f,
+    method("Kestrane_resolOnRadius", frameRadius, R::Double, call<&K::resolOnRadius>).f,
+    method("Kestrane_autoMask", frameBeam, R::NewText, call<&K::autoMask>).owns(Ownership::TextMalloc).f,
+    method("Kestrane_jpeg__SWIG_0", jpeg1, R::Void, call<static_cast<JpegName>(&K::jpeg)>)
+        .flags(kFiles)
+        .proto("jpeg(string)")
+        .f,
+    method("Kestrane_jpeg__SWIG_1", jpeg2, R::Void, call<static_cast<JpegQuality>(&K::jpeg)>)
+        .flags(kFiles)
+        .proto("jpeg(string,int)")
+        .f,
+    method("Kestrane_jpeg__SWIG_2", jpeg3, R::Void, call<static_cast<JpegZoom>(&K::jpeg)>)
+        .flags(kFiles)
+        .proto("jpeg(string,int,int)")
+        .f,
+    method("Kestrane_jpeg__SWIG_3", jpeg4, R::Void, call<static_cast<JpegAll>(&K::jpeg)>)
+        .flags(kFiles)
+        .proto("jpeg(string,int,int,bool)")
+        .f,
+
+    // KT::KestraneException
+    function("new_KestraneException__SWIG_0", R::KestraneException, construct<KT::KestraneException>)
+        .owns(Ownership::NewObject)
+        .proto("KT::KestraneException()")
+        .f,
+    function("new_KestraneException__SWIG_1", newMessage, R::KestraneException,
+             construct<KT::KestraneException, std::string>)
+        .owns(Ownership::NewObject)
+        .proto("KT::KestraneException(string)")
+        .f,
+    function("delete_KestraneException", exceptionDelete, R::Void, &destroy<KT::KestraneException>)
+        .owns(Ownership::Destroys)
+        .f,
+    method("KestraneException_getMessage", exception, R::StringValue, call<&KT::KestraneException::getMessage>)
+        .owns(Ownership::NewString)
+        .f,
+
+    // Free functions
+    function("guessFormat", file, R::StringValue, call<&KT::guessFormat>).owns(Ownership::NewString).flags(kFiles).f,
+    function("enlargeImage", enlarge, R::Void, call<&KT::enlargeImage>).f,
+    function("reduceImage", reduce, R::Void, call<&KT::reduceImage>).f,
+    function("downSample", downSampleParams, R::Void, call<&KT::downSample>).f,
+    function("invertImage", invert, R::Void, call<&KT::invertImage>).f,
+    function("writeJpegImage", writeJpeg, R::Void, call<&KT::writeJpegImage>).flags(kFiles).f,
+    function("machineBigEndian", R::Bool, call<&KT::machineBigEndian>).f,
+    function("byteSwap__SWIG_0", swap16, R::Void, call<static_cast<void (*)(unsigned short*)>(&KT::byteSwap)>)
+        .proto("KT::byteSwap(unsigned short *)")
+        .f,
+    function("byteSwap__SWIG_1", swap32, R::Void, call<static_cast<void (*)(unsigned int*)>(&KT::byteSwap)>)
+        .proto("KT::byteSwap(unsigned int *)")
+        .f,
+    function("fitCircle", circleFit, R::Int, call<&KT::fitCircle>).f,
+    function("isInsideQuad", quad, R::Bool, call<&KT::isInsideQuad>).f,
+    function("isInsideTriangle", triangle, R::Bool, call<&KT::isInsideTriangle>).f,
+
+    // Peak
+    method("Peak_x_set", peakX, R::Void, &Field<&Peak::x>::set).f,
+    method("Peak_x_get", peak, R::Float, &Field<&Peak::x>::get).f,
+    method("Peak_y_set", peakY, R::Void, &Field<&Peak::y>::set).f,
+    method("Peak_y_get", peak, R::Float, &Field<&Peak::y>::get).f,
+    method("Peak_theta_set", peakTheta, R::Void, &Field<&Peak::theta>::set).f,
+    method("Peak_theta_get", peak, R::Float, &Field<&Peak::theta>::get).f,
+    method("Peak_phi_set", peakPhi, R::Void, &Field<&Peak::phi>::set).f,
+    method("Peak_phi_get", peak, R::Float, &Field<&Peak::phi>::get).f,
+    method("Peak_kappa_set", peakKappa, R::Void, &Field<&Peak::kappa>::set).f,
+    method("Peak_kappa_get", peak, R::Float, &Field<&Peak::kappa>::get).f,
+    method("Peak_p_set", peakP, R::Void, &peakVectorSet).f,
+    method("Peak_p_get", peak, R::FloatArray, &peakVectorGet).storage(Storage::PeakVector, three).f,
+    method("Peak_intensity_set", peakIntensity, R::Void, &Field<&Peak::intensity>::set).f,
+    method("Peak_intensity_get", peak, R::Float, &Field<&Peak::intensity>::get).f,
+    function("new_Peak", R::Peak, &newRecord<Peak>).owns(Ownership::NewObject).f,
+    function("delete_Peak", peakDelete, R::Void, &destroy<Peak>).owns(Ownership::Destroys).f,
+
+    // KT::PeakList
+    function("new_PeakList__SWIG_0", R::PeakList, construct<PL>).owns(Ownership::NewObject).proto("KT::PeakList()").f,
+    function("new_PeakList__SWIG_1", frameArg, R::PeakList, construct<PL, K*>)
+        .owns(Ownership::NewObject)
+        .proto("KT::PeakList(KT::Kestrane *)")
+        .f,
+    function("new_PeakList__SWIG_2", listArg, R::PeakList, construct<PL, const PL&>)
+        .owns(Ownership::NewObject)
+        .proto("KT::PeakList(KT::PeakList const &)")
+        .f,
+    function("delete_PeakList", listDelete, R::Void, &destroy<PL>).owns(Ownership::Destroys).f,
+    method("PeakList_constructor__SWIG_0", list, R::Void, call<static_cast<void (PL::*)()>(&PL::constructor)>)
+        .flags(kReplaces)
+        .proto("constructor()")
+        .f,
+    method("PeakList_constructor__SWIG_1", listFrame, R::Void,
+           call<static_cast<void (PL::*)(K*)>(&PL::constructor)>)
+        .flags(kReplaces)
+        .proto("constructor(KT::Kestrane *)")
+        .f,
+    method("PeakList_constructor__SWIG_2", listList, R::Void,
+           call<static_cast<void (PL::*)(const PL&)>(&PL::constructor)>)
+        .flags(kReplaces)
+        .proto("constructor(KT::PeakList const &)")
+        .f,
+    method("PeakList_destructor", list, R::Void, call<&PL::destructor>).f,
+    method("PeakList_length", list, R::Int, call<&PL::length>).f,
+    method("PeakList_clear", list, R::Void, call<&PL::clear>).flags(kReplaces).f,
+    method("PeakList_add__SWIG_0", listXYI, R::Void, call<static_cast<void (PL::*)(float, float, float)>(&PL::add)>)
+        .proto("add(float,float,float)")
+        .f,
+    method("PeakList_add__SWIG_1", listPeak, R::Void, call<static_cast<void (PL::*)(Peak)>(&PL::add)>)
+        .proto("add(Peak)")
+        .f,
+    // find appends: the peaks already in the list keep their records.
+    method("PeakList_find__SWIG_0", listFrame, R::Void, call<static_cast<void (PL::*)(K*)>(&PL::find)>)
+        .proto("find(KT::Kestrane *)")
+        .f,
+    method("PeakList_find__SWIG_1", listFind2, R::Void, call<static_cast<void (PL::*)(K*, int)>(&PL::find)>)
+        .proto("find(KT::Kestrane *,int)")
+        .f,
+    method("PeakList_find__SWIG_2", listFind3, R::Void, call<static_cast<void (PL::*)(K*, int, float)>(&PL::find)>)
+        .proto("find(KT::Kestrane *,int,float)")
+        .f,
+    method("PeakList_reciprocal", listGeometry, R::Void, call<&PL::reciprocal>).f,
+    method("PeakList_detector", listGeometry, R::Void, call<&PL::detector>).f,
+    method("PeakList_get", listOffset, R::Peak, call<&PL::get>).storage(Storage::ListPeak, one).f,
+    method("PeakList_pop", listOffset, R::PeakValue, call<&PL::pop>).owns(Ownership::OwnedCopy).flags(kReplaces).f,
+    method("PeakList_getPeaks", list, R::Peak, call<&PL::getPeaks>).array(listPeaks).f,
+    method("PeakList_circle", listCircle, R::Int, call<&PL::circle>).f,
+    method("PeakList_remove__SWIG_0", listOffset, R::Void, call<static_cast<void (PL::*)(int)>(&PL::remove)>)
+        .flags(kReplaces)
+        .proto("remove(int)")
+        .f,
+    method("PeakList_remove__SWIG_1", listRing, R::Int,
+           call<static_cast<int (PL::*)(float, float, float, float)>(&PL::remove)>)
+        .flags(kReplaces)
+        .proto("remove(float,float,float,float)")
+        .f,
+
+    // ProfPeak
+    method("ProfPeak_posX_set", profPeakPosX, R::Void, &Field<&ProfPeak::posX>::set).f,
+    method("ProfPeak_posX_get", profPeak, R::Int, &Field<&ProfPeak::posX>::get).f,
+    method("ProfPeak_posY_set", profPeakPosY, R::Void, &Field<&ProfPeak::posY>::set).f,
+    method("ProfPeak_posY_get", profPeak, R::Int, &Field<&ProfPeak::posY>::get).f,
+    method("ProfPeak_indInt_set", profPeakIndInt, R::Void, &Field<&ProfPeak::indInt>::set).f,
+    method("ProfPeak_indInt_get", profPeak, R::Int, &Field<&ProfPeak::indInt>::get).f,
+    method("ProfPeak_distFromPrevious_set", profPeakDistance, R::Void, &Field<&ProfPeak::distFromPrevious>::set).f,
+    method("ProfPeak_distFromPrevious_get", profPeak, R::Int, &Field<&ProfPeak::distFromPrevious>::get).f,
+    method("ProfPeak_intensity_set", profPeakIntensity, R::Void, &Field<&ProfPeak::intensity>::set).f,
+    method("ProfPeak_intensity_get", profPeak, R::UnsignedInt, &Field<&ProfPeak::intensity>::get).f,
+    function("new_ProfPeak", R::ProfPeak, &newRecord<ProfPeak>).owns(Ownership::NewObject).f,
+    function("delete_ProfPeak", profPeakDelete, R::Void, &destroy<ProfPeak>).owns(Ownership::Destroys).f,
+
+    // KT::Profile
+    function("new_Profile__SWIG_0", R::Profile, construct<PR>).owns(Ownership::NewObject).proto("KT::Profile()").f,
+    function("new_Profile__SWIG_1", line, R::Profile, construct<PR, K*, int, int, int, int>)
+        .owns(Ownership::NewObject)
+        .proto("KT::Profile(KT::Kestrane *,int,int,int,int)")
+        .f,
+    function("delete_Profile", profileDelete, R::Void, &destroy<PR>).owns(Ownership::Destroys).f,
+    method("Profile_constructor__SWIG_0", profile, R::Void, call<static_cast<void (PR::*)()>(&PR::constructor)>)
+        .flags(kReplaces)
+        .proto("constructor()")
+        .f,
+    method("Profile_constructor__SWIG_1", profileLine, R::Void,
+           call<static_cast<void (PR::*)(K*, int, int, int, int)>(&PR::constructor)>)
+        .flags(kReplaces)
+        .proto("constructor(KT::Kestrane *,int,int,int,int)")
+        .f,
+    method("Profile_destructor", profile, R::Void, call<&PR::destructor>).f,
+    method("Profile_getNPeaks", profile, R::Int, call<&PR::getNPeaks>).f,
+    method("Profile_getLength", profile, R::Int, call<&PR::getLength>).f,
+    method("Profile_getMax", profile, R::UnsignedInt, call<&PR::getMax>).f,
+    method("Profile_loadProfile", profileLine, R::Void, call<&PR::loadProfile>).flags(kReplaces).f,
+    method("Profile_get", profileOffset, R::ProfPeak, call<&PR::get>).storage(Storage::ProfilePeak, one).f,
+    method("Profile_getPeaks", profile, R::ProfPeak, call<&PR::getPeaks>).array(profilePeaks).f,
+    method("Profile_getIntensities", profile, R::UnsignedIntArray, call<&PR::getIntensities>)
+        .storage(Storage::ProfileIntensities, profileLength)
+        .f,
+};
+
+constexpr int kFormCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
+static_assert(kFormCount == 156, "the bindings expose 156 forms");
+
+// The rows with the flags that follow from their parameters and results,
+// so that a call can skip what its form does not need.
+struct FormArray {
+    Form forms[kFormCount];
+};
+
+constexpr FormArray deriveFlags() {
+    FormArray table{};
+    for (int i = 0; i < kFormCount; ++i) {
+        Form f = kRows[i];
+        for (int k = 0; k < f.paramCount; ++k) {
+            if (f.params[k].elements) f.flags |= kHasArrays;
+            if (f.params[k].null == NullRule::NoOp) f.flags |= kHasNoOp;
+        }
+        const bool recordsResult = isPointerResult(f.result) && f.ownership != Ownership::None;
+        if (recordsResult || f.ownership == Ownership::Destroys || (f.flags & kReplacesStorage)) f.flags |= kRecords;
+        table.forms[i] = f;
+    }
+    return table;
+}
+
+constexpr FormArray kFormArray = deriveFlags();
+constexpr const Form* kForms = kFormArray.forms;
+
+// The operations in command-table order, each with the number of its forms;
+// their forms follow one another in kForms.
+struct Named {
+    const char* name;
+    int forms;
+};
+constexpr Named kNames[] = {
+    {"atPos", 4},
+    {"new_Kestrane", 2},
+    {"delete_Kestrane", 1},
+    {"Kestrane_constructor", 2},
+    {"Kestrane_destructor", 1},
+    {"Kestrane_getWidth", 1},
+    {"Kestrane_getHeight", 1},
+    {"Kestrane_getBeamX", 1},
+    {"Kestrane_getBeamY", 1},
+    {"Kestrane_getWavelength", 1},
+    {"Kestrane_getDistance", 1},
+    {"Kestrane_getTwoTheta", 1},
+    {"Kestrane_getOscStart", 1},
+    {"Kestrane_getOscEnd", 1},
+    {"Kestrane_getPixelX", 1},
+    {"Kestrane_getPixelY", 1},
+    {"Kestrane_getExposureTime", 1},
+    {"Kestrane_getR", 1},
+    {"Kestrane_getS", 1},
+    {"Kestrane_getP", 1},
+    {"Kestrane_getWarning", 1},
+    {"Kestrane_getMessage", 1},
+    {"Kestrane_getDate", 1},
+    {"Kestrane_getSerialNo", 1},
+    {"Kestrane_getFormat", 1},
+    {"Kestrane_getManufacturer", 1},
+    {"Kestrane_getFilename", 1},
+    {"Kestrane_getOscAxis", 1},
+    {"Kestrane_getPixelAt", 1},
+    {"Kestrane_getImage", 2},
+    {"Kestrane_setBeamX", 1},
+    {"Kestrane_setBeamY", 1},
+    {"Kestrane_setWavelength", 1},
+    {"Kestrane_setDistance", 1},
+    {"Kestrane_setTwoTheta", 1},
+    {"Kestrane_setOscStart", 1},
+    {"Kestrane_setOscEnd", 1},
+    {"Kestrane_setOscAxis", 1},
+    {"Kestrane_setPixelX", 1},
+    {"Kestrane_setPixelY", 1},
+    {"Kestrane_setExposureTime", 1},
+    {"Kestrane_setImage", 1},
+    {"Kestrane_setWidth", 1},
+    {"Kestrane_setHeight", 1},
+    {"Kestrane_isOriginalImg", 1},
+    {"Kestrane_min", 1},
+    {"Kestrane_max", 1},
+    {"Kestrane_diff", 1},
+    {"Kestrane_sum", 1},
+    {"Kestrane_load", 1},
+    {"Kestrane_loadHeader", 1},
+    {"Kestrane_loadCompressed", 2},
+    {"Kestrane_loadCompressedImage", 1},
+    {"Kestrane_regenerateHeader", 1},
+    {"Kestrane_histogram", 1},
+    {"Kestrane_radial", 2},
+    {"Kestrane_asymmetry", 1},
+    {"Kestrane_corner", 1},
+    {"Kestrane_gain", 1},
+    {"Kestrane_gainX", 1},
+    {"Kestrane_gainY", 1},
+    {"Kestrane_resolRingRadius", 1},
+    {"Kestrane_resolOnRadius", 1},
+    {"Kestrane_autoMask", 1},
+    {"Kestrane_jpeg", 4},
+    {"new_KestraneException", 2},
+    {"delete_KestraneException", 1},
+    {"KestraneException_getMessage", 1},
+    {"guessFormat", 1},
+    {"enlargeImage", 1},
+    {"reduceImage", 1},
+    {"downSample", 1},
+    {"invertImage", 1},
+    {"writeJpegImage", 1},
+    {"machineBigEndian", 1},
+    {"byteSwap", 2},
+    {"fitCircle", 1},
+    {"isInsideQuad", 1},
+    {"isInsideTriangle", 1},
+    {"Peak_x_set", 1},
+    {"Peak_x_get", 1},
+    {"Peak_y_set", 1},
+    {"Peak_y_get", 1},
+    {"Peak_theta_set", 1},
+    {"Peak_theta_get", 1},
+    {"Peak_phi_set", 1},
+    {"Peak_phi_get", 1},
+    {"Peak_kappa_set", 1},
+    {"Peak_kappa_get", 1},
+    {"Peak_p_set", 1},
+    {"Peak_p_get", 1},
+    {"Peak_intensity_set", 1},
+    {"Peak_intensity_get", 1},
+    {"new_Peak", 1},
+    {"delete_Peak", 1},
+    {"new_PeakList", 3},
+    {"delete_PeakList", 1},
+    {"PeakList_constructor", 3},
+    {"PeakList_destructor", 1},
+    {"PeakList_length", 1},
+    {"PeakList_clear", 1},
+    {"PeakList_add", 2},
+    {"PeakList_find", 3},
+    {"PeakList_reciprocal", 1},
+    {"PeakList_detector", 1},
+    {"PeakList_get", 1},
+    {"PeakList_pop", 1},
+    {"PeakList_getPeaks", 1},
+    {"PeakList_circle", 1},
+    {"PeakList_remove", 2},
+    {"ProfPeak_posX_set", 1},
+    {"ProfPeak_posX_get", 1},
+    {"ProfPeak_posY_set", 1},
+    {"ProfPeak_posY_get", 1},
+    {"ProfPeak_indInt_set", 1},
+    {"ProfPeak_indInt_get", 1},
+    {"ProfPeak_distFromPrevious_set", 1},
+    {"ProfPeak_distFromPrevious_get", 1},
+    {"ProfPeak_intensity_set", 1},
+    {"ProfPeak_intensity_get", 1},
+    {"new_ProfPeak", 1},
+    {"delete_ProfPeak", 1},
+    {"new_Profile", 2},
+    {"delete_Profile", 1},
+    {"Profile_constructor", 2},
+    {"Profile_destructor", 1},
+    {"Profile_getNPeaks", 1},
+    {"Profile_getLength", 1},
+    {"Profile_getMax", 1},
+    {"Profile_loadProfile", 1},
+    {"Profile_get", 1},
+    {"Profile_getPeaks", 1},
+    {"Profile_getIntensities", 1},
+};
+constexpr int kOperationCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
+static_assert(kOperationCount == 133, "the bindings expose 133 operations");
+
+struct OperationArray {
+    Operation ops[kOperationCount];
+};
+
+constexpr OperationArray buildOperations() {
+    OperationArray table{};
+    int first = 0;
+    for (int i = 0; i < kOperationCount; ++i) {
+        table.ops[i] = Operation{kNames[i].name, kForms + first, kNames[i].forms};
+        first += kNames[i].forms;
+    }
+    return table;
+}
+
+constexpr int totalForms() {
+    int n = 0;
+    for (const Named& named : kNames) n += named.forms;
+    return n;
+}
+static_assert(totalForms() == kFormCount, "every form belongs to one operation");
+
+constexpr OperationArray kOperations = buildOperations();
+
+}  // namespace
+
+const Operation* operationTable() { return kOperations.ops; }
+int operationCount() { return kOperationCount; }
+const Form* formTable() { return kForms; }
+int formCount() { return kFormCount; }
+
+const Operation* findOperation(const char* name) {
+    if (!name) return nullptr;
+    for (const Operation& op : kOperations.ops)
+        if (std::strcmp(op.name, name) == 0) return &op;
+    return nullptr;
+}
+
+const Form* findFormByJavaName(const char* javaName) {
+    if (!javaName) return nullptr;
+    for (const Form& form : kFormArray.forms)
+        if (std::strcmp(form.javaName, javaName) == 0) return &form;
+    return nullptr;
+}
+
+const Operation* operationOf(const Form& form) {
+    for (const Operation& op : kOperations.ops)
+        if (&form >= op.forms && &form < op.forms + op.formCount) return &op;
+    return nullptr;
+}
+
+std::string usageFormat(const Operation& op, const Form& form) {
+    std::string text(static_cast<std::size_t>(form.paramCount), 'o');
+    text += ':';
+    text += op.name;
+    text += ' ';
+    for (int i = 0; i < form.paramCount; ++i) {
+        text += form.params[i].name;
+        text += ' ';
+    }
+    return text;
+}
+
+std::string usageText(const Operation& op, const Form& form) {
+    return usageFormat(op, form).substr(static_cast<std::size_t>(form.paramCount));
+}
+
+OverloadGroup overloadGroup(const Operation& op, int argCount) {
+    OverloadGroup group{};
+    for (int i = 0; i < op.formCount && group.count < 4; ++i)
+        if (op.forms[i].paramCount == argCount) group.forms[group.count++] = &op.forms[i];
+    return group;
+}
+
+void releaseResult(const Form& form, Value& result) {
+    if (form.result != ResultType::NewText) return;
+    char* text = const_cast<char*>(result.text);
+    if (form.ownership == Ownership::TextMalloc)
+        std::free(text);
+    else
+        delete[] text;
+    result.text = nullptr;
+}
+
+// ---- Types.
+
+const char* typeSpelling(ArgType type) {
+    switch (type) {
+    case ArgType::Int: return "int";
+    case ArgType::UnsignedInt: return "unsigned int";
+    case ArgType::Float: return "float";
+    case ArgType::Double: return "double";
+    case ArgType::Bool: return "bool";
+    case ArgType::CharPtr: return "char *";
+    case ArgType::CharConstPtr: return "char const *";
+    case ArgType::String: return "string";
+    case ArgType::Kestrane: return "KT::Kestrane *";
+    case ArgType::KestraneException: return "KT::KestraneException *";
+    case ArgType::PeakList: return "KT::PeakList *";
+    case ArgType::Profile: return "KT::Profile *";
+    case ArgType::Peak: return "Peak *";
+    case ArgType::ProfPeak: return "ProfPeak *";
+    case ArgType::PeakListConstRef: return "KT::PeakList const &";
+    case ArgType::PeakValue: return "Peak";
+    case ArgType::FloatRef: return "float &";
+    case ArgType::FloatArray3: return "float [3]";
+    case ArgType::IntArray: return "int *";
+    case ArgType::FloatArray: return "float *";
+    case ArgType::UnsignedIntArray: return "unsigned int *";
+    case ArgType::UnsignedShortArray: return "unsigned short *";
+    case ArgType::UnsignedCharArray: return "unsigned char *";
+    }
+    return "";
+}
+
+
+const char* javaClassName(ArgType type) {
+    switch (type) {
+    case ArgType::Kestrane: return "Kestrane";
+    case ArgType::KestraneException: return "KestraneException";
+    case ArgType::PeakList:
+    case ArgType::PeakListConstRef: return "PeakList";
+    case ArgType::Profile: return "Profile";
+    case ArgType::Peak:
+    case ArgType::PeakValue: return "Peak";
+    case ArgType::ProfPeak: return "ProfPeak";
+    default: return nullptr;
+    }
+}
+
+
+}  // namespace KB

@@ -1,0 +1,349 @@
+#include "bindings/common/registry.h"
+
+#include "analysis/peak_list.h"
+#include "analysis/profile.h"
+#include "bindings/common/errors.h"
+#include "bindings/common/type_table.h"
+#include "frame/Kestrane"
+
+namespace KB {
+
+// One object, array or handle into storage.  A handle into storage keeps
+// its owner's record alive (shared_ptr), so it can tell when that owner was
+// destroyed without a second lookup.
+struct Registry::Record {
+    const void* address;
+    int type;
+    bool alive = true;
+    bool ownObject = true;
+    std::uint64_t elements = 1;
+    Storage storage = Storage::None;
+    std::shared_ptr<Record> owner;
+    // Bumped when this object may have freed or replaced its storage.
+    std::uint64_t generation = 0;
+    // The owner's generation when this handle was last found in its storage.
+    std::uint64_t seenGeneration = 0;
+};
+
+namespace {
+
+using Record = Registry::Record;
+
+std::uint64_t nonNegative(int n) { return n < 0 ? 0 : static_cast<std::uint64_t>(n); }
+
+// Whether the owner still holds the record's address as that storage; the
+// current length of an array on the way.
+bool ownerHolds(const Record& owner, Record& r) {
+    void* object = const_cast<void*>(owner.address);
+    switch (r.storage) {
+    case Storage::FramePixels: {
+        KT::Kestrane* frame = static_cast<KT::Kestrane*>(object);
+        // A frame without a buffer has a count of 0 (getImage would throw).
+        if (frame->getImageCount() == 0 || frame->getImage() != r.address) return false;
+        r.elements = frame->getImageCount();
+        return true;
+    }
+    case Storage::FrameR: return static_cast<KT::Kestrane*>(object)->getR() == r.address;
+    case Storage::FrameS: return static_cast<KT::Kestrane*>(object)->getS() == r.address;
+    case Storage::FrameP: return static_cast<KT::Kestrane*>(object)->getP() == r.address;
+    case Storage::PeakVector: return true;  // p lies inside the record itself
+    case Storage::ListPeak: {
+        KT::PeakList* list = static_cast<KT::PeakList*>(object);
+        const int n = list->length();
+        for (int i = 0; i < n; ++i)  // in order: the list's cursor makes each step one
+            if (list->get(i) == r.address) return true;
+        return false;
+    }
+    case Storage::ProfilePeak: {
+        KT::Profile* profile = static_cast<KT::Profile*>(object);
+        const int n = profile->getNPeaks();
+        for (int i = 0; i < n; ++i)
+            if (profile->get(i) == r.address) return true;
+        return false;
+    }
+    case Storage::ProfileIntensities: {
+        KT::Profile* profile = static_cast<KT::Profile*>(object);
+        if (!profile->getIntensities() || profile->getIntensities() != r.address) return false;
+        r.elements = nonNegative(profile->getLength());
+        return true;
+    }
+    case Storage::None: break;
+    }
+    return false;
+}
+
+// Live: the object was not destroyed and, for storage, its owner is live
+// and still holds it.  Owner chains are at most two long (a peak's p of a
+// list's peak).
+bool stillValid(Record& r) {
+    if (!r.alive) return false;
+    if (!r.owner) return true;
+    Record& owner = *r.owner;
+    if (!stillValid(owner)) return false;
+    if (r.seenGeneration == owner.generation) return true;
+    if (!ownerHolds(owner, r)) return false;
+    r.seenGeneration = owner.generation;
+    return true;
+}
+
+}  // namespace
+
+std::size_t Registry::Table::indexOf(const void* address, int type) const {
+    // Fibonacci hashing of the address and the type: the high bits of the
+    // product pick the slot of a power-of-two table.
+    const std::uint64_t key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address)) ^
+                              (static_cast<std::uint64_t>(type) << 59);
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 32) & (entries.size() - 1);
+}
+
+std::shared_ptr<Registry::Record>* Registry::Table::find(const void* address, int type) const {
+    if (entries.empty()) return nullptr;
+    for (std::size_t i = indexOf(address, type);; i = (i + 1) & (entries.size() - 1)) {
+        const Entry& e = entries[i];
+        if (!e.address) return nullptr;
+        if (e.address == address && e.type == type) return const_cast<std::shared_ptr<Record>*>(&e.record);
+    }
+}
+
+std::shared_ptr<Registry::Record>& Registry::Table::slot(const void* address, int type) {
+    if (std::shared_ptr<Record>* found = find(address, type)) return *found;
+    if (2 * (used + 1) > entries.size()) grow();
+    std::size_t i = indexOf(address, type);
+    while (entries[i].address) i = (i + 1) & (entries.size() - 1);
+    entries[i].address = address;
+    entries[i].type = type;
+    ++used;
+    return entries[i].record;
+}
+
+void Registry::Table::grow() {
+    std::vector<Entry> old(entries.empty() ? 64 : 2 * entries.size());
+    old.swap(entries);
+    for (Entry& e : old) {
+        if (!e.address) continue;
+        std::size_t i = indexOf(e.address, e.type);
+        while (entries[i].address) i = (i + 1) & (entries.size() - 1);
+        entries[i] = std::move(e);
+    }
+}
+
+void Registry::Table::clear() {
+    entries.clear();
+    used = 0;
+}
+
+void Registry::clear() {
+    records.clear();
+    ++changes;
+}
+
+Registry::Record* Registry::findRecord(const void* address, int type) {
+    std::shared_ptr<Record>* found = records.find(address, type);
+    return found ? found->get() : nullptr;
+}
+
+Registry& registry() {
+    // Never destroyed: hosts destroy objects while the process exits.
+    static Registry* instance = new Registry();
+    return *instance;
+}
+
+void Registry::recordObject(const void* address, int typeIndex, std::uint64_t elements, bool ownObject) {
+    if (!address) return;
+    auto record = std::make_shared<Record>();
+    record->address = address;
+    record->type = typeIndex;
+    record->elements = elements;
+    record->ownObject = ownObject;
+    ++changes;
+    std::shared_ptr<Record>& slot = records.slot(address, typeIndex);
+    // A record still there was freed behind our back: handles into it end too.
+    if (slot) slot->alive = false;
+    slot = std::move(record);
+}
+
+std::shared_ptr<Registry::Record> Registry::ownerRecord(const void* owner, int ownerType) {
+    ++changes;
+    std::shared_ptr<Record>& slot = records.slot(owner, ownerType);
+    if (slot && stillValid(*slot)) return slot;
+    // The call just succeeded on the owner, so it lives: unknown until now
+    // (another module's), or its record is out of date.
+    if (slot) slot->alive = false;
+    slot = std::make_shared<Record>();
+    slot->address = owner;
+    slot->type = ownerType;
+    return slot;
+}
+
+void Registry::recordStorage(const void* address, int typeIndex, const void* owner, int ownerType, Storage storage,
+                             std::uint64_t elements) {
+    if (!address || !owner) return;
+    std::shared_ptr<Record> ownerRec = ownerRecord(owner, ownerType);
+    ++changes;
+    std::shared_ptr<Record>& slot = records.slot(address, typeIndex);
+    if (slot && slot->alive && slot->owner == ownerRec && slot->storage == storage) {
+        // The same handle again (PeakList_get of the same peak): keep the
+        // record, so handles taken from it (its p) stay valid.
+        slot->elements = elements;
+        slot->seenGeneration = ownerRec->generation;
+        return;
+    }
+    if (slot) slot->alive = false;
+    slot = std::make_shared<Record>();
+    slot->address = address;
+    slot->type = typeIndex;
+    slot->ownObject = false;
+    slot->elements = elements;
+    slot->storage = storage;
+    slot->owner = std::move(ownerRec);
+    slot->seenGeneration = slot->owner->generation;
+}
+
+void Registry::destroyed(const void* address, int typeIndex) {
+    if (!address) return;
+    ++changes;
+    std::shared_ptr<Record>& slot = records.slot(address, typeIndex);
+    if (!slot) {
+        // Destroyed without having been handed out here: its handle is dead all the same.
+        slot = std::make_shared<Record>();
+        slot->address = address;
+        slot->type = typeIndex;
+    }
+    slot->alive = false;
+}
+
+void Registry::storageChanged(const void* owner, int ownerType) {
+    ++changes;
+    if (Record* r = findRecord(owner, ownerType)) ++r->generation;
+}
+
+Lookup Registry::lookup(const void* address, int typeIndex) {
+    if (last.changes == changes && last.address == address && last.type == typeIndex) return last.result;
+    Lookup result{Lifetime::Unknown, 0, false, false};
+    if (Record* found = findRecord(address, typeIndex)) {
+        const bool valid = stillValid(*found);
+        result = {valid ? Lifetime::Live : Lifetime::Deleted, valid ? found->elements : 0, found->ownObject,
+                  found->owner != nullptr};
+    }
+    last = {address, typeIndex, changes, result};
+    return result;
+}
+
+Problem Registry::checkHandle(const Form& form, int argument, const Value& value) {
+    const Param& param = form.params[argument];
+    if (!isHandle(param.type)) return {Problem::None, argument, 0, 0};
+    if (!value.pointer)
+        return {param.null == NullRule::Refuse ? Problem::Null : Problem::None, argument, 0, 0};
+    const Lookup found = lookup(value.pointer, typeIndex(param.type));
+    if (found.lifetime == Lifetime::Deleted)
+        return {found.inStorage ? Problem::Stale : Problem::Deleted, argument, 0, 0};
+    if (form.ownership == Ownership::Destroys && found.lifetime == Lifetime::Live && !found.ownObject)
+        return {Problem::NotOwnObject, argument, 0, 0};
+    return {Problem::None, argument, 0, 0};
+}
+
+Problem Registry::checkArrays(const Form& form, const Value* args) {
+    if (!(form.flags & kHasArrays)) return {Problem::None, 0, 0, 0};
+    for (int i = 0; i < form.paramCount; ++i) {
+        const Param& param = form.params[i];
+        if (!param.elements || !args[i].pointer) continue;
+        const std::uint64_t needed = param.elements(args);
+        const Lookup found = lookup(args[i].pointer, typeIndex(param.type));
+        const bool known = found.lifetime == Lifetime::Live;
+        // A negative position or an overflowing size fits no array at all.
+        if (needed == kTooMany || (known && needed > found.elements)) {
+            if (form.flags & kIndexesArray) return {Problem::OutOfRange, 0, needed, known ? found.elements : 0};
+            return {Problem::TooShort, i, needed, known ? found.elements : 0};
+        }
+    }
+    return {Problem::None, 0, 0, 0};
+}
+
+void Registry::run(const Form& form, const Value* args, Value& result) {
+    ++changes;  // the call may change what the last lookup found
+    if (!(form.flags & (kHasNoOp | kRecords))) {
+        form.call(args, result);  // a plain getter or setter: nothing to note
+        return;
+    }
+    if ((form.flags & kHasNoOp) && skipsCall(form, args)) return;
+    // Before the call: a load that fails after freeing the pixels has
+    // replaced them all the same.
+    if ((form.flags & kReplacesStorage) && args[0].pointer) storageChanged(args[0].pointer, typeIndex(form.params[0].type));
+    form.call(args, result);
+    afterCall(form, args, result);
+}
+
+void Registry::afterCall(const Form& form, const Value* args, const Value& result) {
+    if (!(form.flags & kRecords)) return;
+    const int selfType = form.paramCount > 0 ? typeIndex(form.params[0].type) : -1;
+    if (form.ownership == Ownership::Destroys) {
+        destroyed(args[0].pointer, selfType);
+        return;
+    }
+    // Again after the call (run() noted it before): a caller of afterCall
+    // alone still ends the old handles.
+    if ((form.flags & kReplacesStorage) && args[0].pointer) storageChanged(args[0].pointer, selfType);
+    if (!isPointerResult(form.result) || !result.pointer) return;
+    const int type = typeIndex(form.result);
+    switch (form.ownership) {
+    case Ownership::NewObject:
+    case Ownership::OwnedCopy:
+    case Ownership::NewString: recordObject(result.pointer, type, 1); break;
+    case Ownership::LibraryArray: recordObject(result.pointer, type, form.resultCount(args), false); break;
+    case Ownership::Storage:
+        recordStorage(result.pointer, type, args[0].pointer, selfType, form.storage, form.resultCount(args));
+        break;
+    default: break;
+    }
+}
+
+bool skipsCall(const Form& form, const Value* args) {
+    for (int i = 0; i < form.paramCount; ++i)
+        if (form.params[i].null == NullRule::NoOp && !args[i].pointer) return true;
+    return false;
+}
+
+int problemKind(const Problem& problem) { return problem.kind == Problem::OutOfRange ? kIndexError : kValueError; }
+
+std::string problemMessage(const Operation& op, const Form& form, const Problem& problem, const Value* args) {
+    const ArgType type = form.params[problem.argument].type;
+    const std::string base = argumentMessage(op.name, problem.argument + 1, type);
+    switch (problem.kind) {
+    case Problem::None: return "";
+    case Problem::Null: return nullReferenceMessage(op.name, problem.argument + 1, type);
+    case Problem::Deleted: return base + " was deleted";
+    case Problem::Stale: return base + " points into an object that was deleted or has replaced that storage";
+    case Problem::TooShort:
+        if (problem.needed == kTooMany) return base + " is too small for the sizes given";
+        return base + " holds " + std::to_string(problem.available) + " elements, the operation uses " +
+               std::to_string(problem.needed);
+    case Problem::OutOfRange: {
+        std::string text = base + ": index " + std::to_string(args[problem.argument].i) + " is outside the array";
+        if (problem.available) text += " of " + std::to_string(problem.available) + " elements";
+        return text;
+    }
+    case Problem::NotOwnObject: return base + " is held by another object and cannot be deleted";
+    }
+    return base;
+}
+
+bool destroyObject(int typeIndex, void* address) {
+    if (!address) return false;
+    // Never a record held by another object or a library array (a Tcl
+    // command given -acquire on a peak of a list), never twice.
+    const Lookup found = registry().lookup(address, typeIndex);
+    if (found.lifetime == Lifetime::Deleted || (found.lifetime == Lifetime::Live && !found.ownObject)) return false;
+    for (int i = 0; i < operationCount(); ++i) {
+        const Operation& op = operationTable()[i];
+        const Form& form = op.forms[0];
+        if (form.ownership != Ownership::Destroys || KB::typeIndex(form.params[0].type) != typeIndex) continue;
+        Value args[1];
+        args[0].pointer = address;
+        Value result{};
+        registry().run(form, args, result);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace KB

@@ -1,0 +1,114 @@
+/**
+ * The spots of a frame ({@code KT::PeakList}): filled by {@link #find},
+ * read by position (0-based).  A {@link Peak} from {@link #get} is a view of
+ * the record in the list: it becomes unusable when the list is closed or
+ * loses records ({@code pop}, {@code remove}, {@code clear},
+ * {@code constructor}).
+ */
+public final class PeakList extends NativeObject {
+    public PeakList() {
+        super(KestraneJJNI.new_PeakList__SWIG_0(), KestraneJJNI::delete_PeakList);
+    }
+
+    /** The spots of one search of the frame. */
+    public PeakList(Kestrane frame) {
+        super(KestraneJJNI.new_PeakList__SWIG_1(ptrOrZero(frame), frame), KestraneJJNI::delete_PeakList);
+    }
+
+    /** A copy of another list. */
+    public PeakList(PeakList peakList) {
+        super(KestraneJJNI.new_PeakList__SWIG_2(ptrOrZero(peakList), peakList), KestraneJJNI::delete_PeakList);
+    }
+
+    public void constructor() {
+        changingStorage(() -> KestraneJJNI.PeakList_constructor__SWIG_0(ptr(), this));
+    }
+
+    public void constructor(Kestrane frame) {
+        changingStorage(() -> KestraneJJNI.PeakList_constructor__SWIG_1(ptr(), this, ptrOrZero(frame), frame));
+    }
+
+    public void constructor(PeakList peakList) {
+        changingStorage(() -> KestraneJJNI.PeakList_constructor__SWIG_2(ptr(), this, ptrOrZero(peakList), peakList));
+    }
+
+    public void destructor() { KestraneJJNI.PeakList_destructor(ptr(), this); }
+    public int length() { return KestraneJJNI.PeakList_length(ptr(), this); }
+
+    public void clear() {
+        changingStorage(() -> KestraneJJNI.PeakList_clear(ptr(), this));
+    }
+
+    public void add(float x, float y, float intensity) { KestraneJJNI.PeakList_add__SWIG_0(ptr(), this, x, y, intensity); }
+
+    /** Appends a copy of the record. */
+    public void add(Peak peak) { KestraneJJNI.PeakList_add__SWIG_1(ptr(), this, ptrOrZero(peak), peak); }
+
+    public void find(Kestrane frame) { KestraneJJNI.PeakList_find__SWIG_0(ptr(), this, ptrOrZero(frame), frame); }
+
+    public void find(Kestrane frame, int maxPeaks) {
+        KestraneJJNI.PeakList_find__SWIG_1(ptr(), this, ptrOrZero(frame), frame, maxPeaks);
+    }
+
+    public void find(Kestrane frame, int maxPeaks, float intensityThreshold) {
+        KestraneJJNI.PeakList_find__SWIG_2(ptr(), this, ptrOrZero(frame), frame, maxPeaks, intensityThreshold);
+    }
+
+    public void reciprocal(float distance, float wavelength) { KestraneJJNI.PeakList_reciprocal(ptr(), this, distance, wavelength); }
+    public void detector(float distance, float wavelength) { KestraneJJNI.PeakList_detector(ptr(), this, distance, wavelength); }
+
+    /** The record at offset, held by the list. */
+    public Peak get(int offset) {
+        return new Peak(KestraneJJNI.PeakList_get(ptr(), this, offset), this);
+    }
+
+    /** Takes the record at offset out of the list and returns it as a record of its own. */
+    public Peak pop(int offset) {
+        long copy;
+        try {
+            copy = KestraneJJNI.PeakList_pop(ptr(), this, offset);
+        } finally {
+            storageChanged();
+        }
+        return new Peak(copy);
+    }
+
+    /** Copies of all records, in list order (empty for an empty list). */
+    public Peak[] getPeaks() {
+        long first = KestraneJJNI.PeakList_getPeaks(ptr(), this);
+        int count = first == 0 ? 0 : length();
+        // The array is the caller's and nothing frees it, so its records stay readable.
+        Peak[] peaks = new Peak[count];
+        for (int i = 0; i < count; ++i) peaks[i] = new Peak(first + i * Peak.SIZE, null);
+        return peaks;
+    }
+
+    /**
+     * The best of {@code iterations} random three-peak circles: returns how
+     * many peaks lie within {@code width} of it; its centre and radius go to
+     * {@code circle[0..2]}.
+     */
+    public int circle(int iterations, float width, float[] circle) {
+        long self = ptr();
+        Kestrane.checkCircle(circle);
+        try (Peak scratch = new Peak()) {
+            long p = scratch.pHandle();
+            int result = KestraneJJNI.PeakList_circle(self, this, iterations, width, p, p + 4, p + 8);
+            scratch.copyP(circle);
+            return result;
+        }
+    }
+
+    public void remove(int offset) {
+        changingStorage(() -> KestraneJJNI.PeakList_remove__SWIG_0(ptr(), this, offset));
+    }
+
+    /** Removes the peaks within width of the ring (x, y, r); returns how many. */
+    public int remove(float width, float x, float y, float r) {
+        try {
+            return KestraneJJNI.PeakList_remove__SWIG_1(ptr(), this, width, x, y, r);
+        } finally {
+            storageChanged();
+        }
+    }
+}

@@ -1,0 +1,54 @@
+/**
+ * A line profile of a frame ({@code KT::Profile}).  {@link #get} and
+ * {@link #getIntensities} hand out the profile's own storage: unusable once
+ * the profile is closed, loaded again or re-initialised.
+ */
+public final class Profile extends NativeObject {
+    public Profile() {
+        super(KestraneJJNI.new_Profile__SWIG_0(), KestraneJJNI::delete_Profile);
+    }
+
+    public Profile(Kestrane kestrane, int fromX, int fromY, int toX, int toY) {
+        super(KestraneJJNI.new_Profile__SWIG_1(ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY),
+                KestraneJJNI::delete_Profile);
+    }
+
+    public void constructor() {
+        changingStorage(() -> KestraneJJNI.Profile_constructor__SWIG_0(ptr(), this));
+    }
+
+    public void constructor(Kestrane kestrane, int fromX, int fromY, int toX, int toY) {
+        changingStorage(() -> KestraneJJNI.Profile_constructor__SWIG_1(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY));
+    }
+
+    public void destructor() { KestraneJJNI.Profile_destructor(ptr(), this); }
+    public int getNPeaks() { return KestraneJJNI.Profile_getNPeaks(ptr(), this); }
+    public int getLength() { return KestraneJJNI.Profile_getLength(ptr(), this); }
+    /** The largest sample, 0 to 4294967295. */
+    public long getMax() { return KestraneJJNI.Profile_getMax(ptr(), this); }
+
+    public void loadProfile(Kestrane kestrane, int fromX, int fromY, int toX, int toY) {
+        changingStorage(() -> KestraneJJNI.Profile_loadProfile(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY));
+    }
+
+    /** The peak at offset, held by the profile. */
+    public ProfPeak get(int offset) {
+        return new ProfPeak(KestraneJJNI.Profile_get(ptr(), this, offset), this);
+    }
+
+    /** Copies of all peaks, in order (empty without peaks). */
+    public ProfPeak[] getPeaks() {
+        long first = KestraneJJNI.Profile_getPeaks(ptr(), this);
+        int count = first == 0 ? 0 : getNPeaks();
+        // The array is the caller's and nothing frees it, so its records stay readable.
+        ProfPeak[] peaks = new ProfPeak[count];
+        for (int i = 0; i < count; ++i) peaks[i] = new ProfPeak(first + i * ProfPeak.SIZE, null);
+        return peaks;
+    }
+
+    /** The samples, getLength() values. */
+    public UIntArray getIntensities() {
+        long samples = KestraneJJNI.Profile_getIntensities(ptr(), this);
+        return new UIntArray(samples, getLength(), this);
+    }
+}
