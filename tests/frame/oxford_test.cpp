@@ -157,6 +157,29 @@ TEST(OxfordReader, ScanAxisIsTheLastMovingAxis) {
     }
 }
 
+// The decoding rule applied pixel by pixel.
+std::vector<unsigned int> decodeByPixel(const std::vector<unsigned char>& bytes, const std::vector<std::int16_t>& t16,
+                                        const std::vector<std::int32_t>& t32) {
+    std::vector<unsigned int> pixels(bytes.size());
+    long long value = 0;
+    std::size_t next16 = 0, next32 = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        value += bytes[i] == 254 ? t16[next16++] : bytes[i] == 255 ? t32[next32++] : bytes[i] - 127;
+        value = std::min(std::max(value, 0LL), 0xFFFFFFFFLL);
+        pixels[i] = static_cast<unsigned int>(value);
+    }
+    return pixels;
+}
+
+std::vector<unsigned char> withTables(std::vector<unsigned char> data, const std::vector<std::int16_t>& t16,
+                                      const std::vector<std::int32_t>& t32) {
+    for (std::int16_t v : t16)
+        for (int i = 0; i < 2; ++i) data.push_back(static_cast<unsigned char>(static_cast<std::uint16_t>(v) >> (8 * i)));
+    for (std::int32_t v : t32)
+        for (int i = 0; i < 4; ++i) data.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    return data;
+}
+
 TEST(OxfordReader, DecodesDifferencesAndOverflowTables) {
     struct Case {
         const char* what;
@@ -182,14 +205,7 @@ TEST(OxfordReader, DecodesDifferencesAndOverflowTables) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Straight from bytes.
-        std::vector<unsigned char> data(c.bytes);
-        for (std::int16_t v : c.t16) {
-            data.push_back(static_cast<unsigned char>(v & 0xFF));
-            data.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-        }
-        for (std::int32_t v : c.t32)
-            for (int i = 0; i < 4; ++i)
-                data.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+        const std::vector<unsigned char> data = withTables(c.bytes, c.t16, c.t32);
         std::vector<unsigned int> out(c.bytes.size(), 0xDEAD);
         EXPECT_EQ(KT::decodeOxfordPixels(data.data(), data.size(), c.bytes.size(), c.t16.size(), c.t32.size(), out.data(),
                                          out.size()),
@@ -225,29 +241,6 @@ TEST(OxfordReader, DecoderStaysInsideItsBuffers) {
     EXPECT_EQ(KT::decodeOxfordPixels(data, 5, 5, 0, 0, out.data(), 2), 2u);
     EXPECT_EQ(out[2], 3u);  // untouched by the last call
     EXPECT_EQ(KT::decodeOxfordPixels(nullptr, 5, 5, 0, 0, out.data(), 2), 0u);
-}
-
-// The decoding rule applied pixel by pixel.
-std::vector<unsigned int> decodeByPixel(const std::vector<unsigned char>& bytes, const std::vector<std::int16_t>& t16,
-                                        const std::vector<std::int32_t>& t32) {
-    std::vector<unsigned int> pixels(bytes.size());
-    long long value = 0;
-    std::size_t next16 = 0, next32 = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        value += bytes[i] == 254 ? t16[next16++] : bytes[i] == 255 ? t32[next32++] : bytes[i] - 127;
-        value = std::min(std::max(value, 0LL), 0xFFFFFFFFLL);
-        pixels[i] = static_cast<unsigned int>(value);
-    }
-    return pixels;
-}
-
-std::vector<unsigned char> withTables(std::vector<unsigned char> data, const std::vector<std::int16_t>& t16,
-                                      const std::vector<std::int32_t>& t32) {
-    for (std::int16_t v : t16)
-        for (int i = 0; i < 2; ++i) data.push_back(static_cast<unsigned char>(static_cast<std::uint16_t>(v) >> (8 * i)));
-    for (std::int32_t v : t32)
-        for (int i = 0; i < 4; ++i) data.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
-    return data;
 }
 
 TEST(OxfordReader, BlockwiseDecodingMatchesThePixelByPixelRule) {
