@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frame/Kestrane"
+#include "frame/pixel_limits.h"
 
 namespace KT {
 
@@ -23,7 +24,8 @@ void combine(unsigned int* image, int width, int height, std::uint64_t held, Kes
     const unsigned int* pixels = other->getImage();
     std::uint64_t count = 0;
     if (width > 0 && height > 0) count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (count > held || count > otherHeld) throw KestraneException("wrong size");
+    if (!sizeFitsBuffer(width, height, held) || !sizeFitsBuffer(width, height, otherHeld))
+        throw KestraneException("wrong size");
     for (std::uint64_t k = 0; k < count; ++k) image[k] = op(image[k], pixels[k]);
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "frame/Kestrane"
+#include "frame/pixel_limits.h"
 
 namespace KT {
 
@@ -25,21 +26,16 @@ const int gainRejectLimit = 4000;
 // hours.  The best ratio of the boxes accepted so far is returned then.
 const long long gainDrawLimit = 1000000;
 
-// A size changed after the buffer was made (setWidth, setHeight, a failed
-// load) may name more pixels than the buffer holds.
-bool holdsFrame(int width, int height, std::uint64_t held) {
-    return width <= 0 || height <= 0 || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= held;
-}
-
 }  // namespace
 
+// "Error compting background" keeps the spelling this message has always had.
 int Kestrane::corner() {
     if (!image) {
         std::cerr << "Image NULL" << std::endl;
         throw imageIsNull;
     }
     const int W = width, H = height;
-    if (!holdsFrame(W, H, imageCount)) {
+    if (!sizeFitsBuffer(W, H, imageCount)) {
         std::cerr << "Error compting background" << std::endl;
         throw backgroundError;
     }
@@ -79,7 +75,7 @@ double Kestrane::gain() {
         std::fflush(stdout);
         return -1.0;
     }
-    if (!holdsFrame(W, H, imageCount)) throw KestraneException("wrong size");
+    if (!sizeFitsBuffer(W, H, imageCount)) throw KestraneException("wrong size");
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     const std::size_t stride = static_cast<std::size_t>(W);

@@ -18,12 +18,11 @@
 
 #include "analysis/scaling.h"
 #include "frame/Kestrane"
+#include "frame/pixel_limits.h"
 
 namespace KT {
 
 namespace {
-
-const std::uint64_t maxOutputPixels = 2147483647u;  // the largest frame a buffer may hold
 
 // The file made by mkstemp: closed on every path, and removed unless the
 // cut-out was written completely.
@@ -86,8 +85,7 @@ char* Kestrane::getImage(double rate, int upleftX, int upleftY, int boxW, int bo
         throw KestraneException("wrong size");
     // A size changed after the buffer was made (setWidth, setHeight, a failed
     // load) may name rows the buffer does not hold.
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > imageCount)
-        throw KestraneException("wrong size");
+    if (!sizeFitsBuffer(width, height, imageCount)) throw KestraneException("wrong size");
 
     // Whole scale factor: rate below 1 reduces by floor(1 / rate), rate of 1
     // or more enlarges by floor(rate).
@@ -106,7 +104,7 @@ char* Kestrane::getImage(double rate, int upleftX, int upleftY, int boxW, int bo
         outW = static_cast<std::int64_t>(f) * boxW;
         outH = static_cast<std::int64_t>(f) * boxH;
         if (outW > INT_MAX || outH > INT_MAX ||
-            static_cast<std::uint64_t>(outW) * static_cast<std::uint64_t>(outH) > maxOutputPixels)
+            static_cast<std::uint64_t>(outW) * static_cast<std::uint64_t>(outH) > maxFramePixels)
             throw KestraneException("wrong size");
     }
     const int W = static_cast<int>(outW), H = static_cast<int>(outH);

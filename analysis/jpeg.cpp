@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <csetjmp>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "analysis/scaling.h"
 #include "frame/Kestrane"
+#include "frame/pixel_limits.h"
 
 namespace KT {
 
@@ -130,15 +132,13 @@ void Kestrane::jpeg(string filename, int quality, int zoom, bool optmise) {
     // A size changed after the buffer was made (setWidth, setHeight, a failed
     // load) may name more pixels than the buffer holds: refused before any of
     // them is read.  A frame without pixels fails in the called function.
-    if (image && width > 0 && height > 0 &&
-        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > imageCount)
-        throw KestraneException("wrong size");
+    if (image && !sizeFitsBuffer(width, height, imageCount)) throw KestraneException("wrong size");
     if (zoom >= -1 && zoom <= 1) {
         writeJpegImage(image, width, height, quality, optmise, filename.c_str());
         return;
     }
     // The largest scaled picture is as many pixels as the largest frame.
-    const std::uint64_t maxScaled = 2147483647u;
+    const std::uint64_t maxScaled = maxFramePixels;
     // A frame without pixels fails as the scaling would, before anything is
     // allocated for it; a frame without a size keeps the scaling's own
     // "wrong size", so it gets a one-value buffer to fail with.
@@ -162,7 +162,7 @@ void Kestrane::jpeg(string filename, int quality, int zoom, bool optmise) {
         // -zoom does not fit an int for the most negative zoom; any factor
         // from the frame's size up gives the same empty picture.
         const std::int64_t z = -static_cast<std::int64_t>(zoom);
-        factor = z > 2147483647 ? 2147483647 : static_cast<int>(z);
+        factor = z > INT_MAX ? INT_MAX : static_cast<int>(z);
         if (sized) {
             const std::uint64_t area = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
             const std::uint64_t block = static_cast<std::uint64_t>(factor) * static_cast<std::uint64_t>(factor);

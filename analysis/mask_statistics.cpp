@@ -11,6 +11,7 @@
 
 #include "analysis/mask_geometry.h"
 #include "frame/Kestrane"
+#include "frame/pixel_limits.h"
 
 namespace KT {
 
@@ -74,8 +75,7 @@ void Kestrane::checkMaskPixels() {
     if (!image) throw KestraneException("image is NULL");
     // Every pixel index below is y * width + x inside width x height: the
     // buffer must hold that many pixels.
-    const std::uint64_t count = pixelCount();
-    if (count == 0 || count > imageCount) throw KestraneException("wrong size");
+    if (pixelCount() == 0 || !sizeFitsBuffer(width, height, imageCount)) throw KestraneException("wrong size");
 }
 
 // A direction of unit length leaves the frame within width + height steps

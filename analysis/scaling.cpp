@@ -1,3 +1,5 @@
+// Image scaling (block-mean reduction, pixel enlargement), inversion and the
+// mapping of 32-bit pixels to 8-bit grey.
 #include "analysis/scaling.h"
 
 #include <cmath>

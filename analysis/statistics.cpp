@@ -9,16 +9,20 @@
 #include <vector>
 
 #include "frame/Kestrane"
+#include "frame/pixel_limits.h"
 
 namespace KT {
 
 namespace {
 
-// A size changed after the buffer was made (setWidth, setHeight, a failed
-// load) may name more pixels than the buffer holds.
+// A frame of size 0 has nothing to summarise, buffer or not: its results are
+// the empty sums.  A frame with a size needs a buffer.
+void requireImage(const unsigned int* image, int width, int height) {
+    if (width > 0 && height > 0 && !image) throw KestraneException("image is NULL");
+}
+
 void checkBuffer(int width, int height, std::uint64_t held) {
-    if (width > 0 && height > 0 && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > held)
-        throw KestraneException("wrong size");
+    if (!sizeFitsBuffer(width, height, held)) throw KestraneException("wrong size");
 }
 
 // The three tables of radial(bins) (sums, counts, result: 16 bytes a bin)
@@ -35,7 +39,7 @@ void checkRadialTables(std::uint64_t entries) {
 }  // namespace
 
 int* Kestrane::histogram() {
-    if (!image) throw KestraneException("image is NULL");
+    requireImage(image, width, height);
     checkBuffer(width, height, imageCount);
     int* bins = new int[17]();
     const std::uint64_t count = pixelCount();
@@ -143,7 +147,7 @@ void addRuns(const unsigned int* row, const RingRun* runs, std::size_t n, float*
 }  // namespace
 
 float* Kestrane::radial(int bins) {
-    if (!image) throw KestraneException("image is NULL");
+    requireImage(image, width, height);
     if (bins < 0) throw KestraneException("wrong number of bins");
     checkBuffer(width, height, imageCount);
     const std::size_t n = static_cast<std::size_t>(bins) + 1;
@@ -189,7 +193,7 @@ float* Kestrane::radial(int bins) {
 // come from the row's prefix sums; the split column is found with the same
 // expression the pixel test uses.
 float* Kestrane::asymmetry() {
-    if (!image) throw KestraneException("image is NULL");
+    requireImage(image, width, height);
     checkBuffer(width, height, imageCount);
     const int directions = 18;
     double cosines[directions], sines[directions];

@@ -16,25 +16,6 @@ namespace KT {
 
 namespace {
 
-// Header lines used by the reader.
-enum BrukerLine {
-    lineVersion = 1,
-    lineDate = 26,
-    lineExposure = 27,
-    lineStart = 33,
-    lineIncrement = 34,
-    lineTwoTheta = 37,
-    linePixelBytes = 39,
-    lineRows = 40,
-    lineCols = 41,
-    lineWordOrder = 42,
-    lineCenter = 54,
-    lineDistance = 55,
-    lineWavelength = 63,
-    lineAxis = 65,
-    lineDetectorType = 78,
-};
-
 float floatFromBits(std::uint32_t bits) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
@@ -97,20 +78,20 @@ void Kestrane::loadBrukerHeader() {
     const std::vector<string> v = headerValues(block);
 
     int version = 0;
-    scanInt(v[lineVersion], &version);
-    scanInt(v[lineRows], &width);
-    scanInt(v[lineCols], &height);
+    scanInt(v[FrmLine::version], &version);
+    scanInt(v[FrmLine::rows], &width);
+    scanInt(v[FrmLine::cols], &height);
     float center[2];
-    int centerCount = scanFloats(v[lineCenter], center, 2);
+    int centerCount = scanFloats(v[FrmLine::center], center, 2);
     if (centerCount > 0) beamX = center[0];
     if (centerCount > 1) beamY = center[1];
     float cm = 0;
-    if (scanFloat(v[lineDistance], &cm)) distance = cm * 10.0f;
-    scanFloat(v[lineWavelength], &wavelength);
+    if (scanFloat(v[FrmLine::distance], &cm)) distance = cm * 10.0f;
+    scanFloat(v[FrmLine::wavelength], &wavelength);
 
     // Pixel size: 10 / pixels per cm from version 8 on, the detector-type
     // table for version 7, unchanged before.
-    const std::vector<string> detector = splitWords(v[lineDetectorType]);
+    const std::vector<string> detector = splitWords(v[FrmLine::detectorType]);
     if (version >= 8) {
         float perCm = 0;
         if (detector.size() >= 2 && scanFloat(detector[1], &perCm) && std::isfinite(perCm) && perCm > 0) {
@@ -123,22 +104,22 @@ void Kestrane::loadBrukerHeader() {
     beamX *= pixelX;
     beamY *= pixelY;
 
-    scanFloat(v[lineStart], &oscStart);
+    scanFloat(v[FrmLine::start], &oscStart);
     float increment = 0;
-    if (scanFloat(v[lineIncrement], &increment)) oscEnd = oscStart + increment;
+    if (scanFloat(v[FrmLine::increment], &increment)) oscEnd = oscStart + increment;
     int axis = 0;
-    if (scanInt(v[lineAxis], &axis)) {
+    if (scanInt(v[FrmLine::axis], &axis)) {
         static const char* const names[] = {"none", "2 theta", "omega", "phi", "chi"};
         oscAxis = axis >= 0 && axis <= 4 ? names[axis] : "unknown";
     }
-    scanFloat(v[lineExposure], &exposureTime);
-    const std::vector<string> dateWords = splitWords(v[lineDate]);
+    scanFloat(v[FrmLine::cumulative], &exposureTime);
+    const std::vector<string> dateWords = splitWords(v[FrmLine::created]);
     date.clear();
     for (std::size_t i = 0; i < dateWords.size() && i < 2; ++i) date += (i ? " " : "") + dateWords[i];
-    scanFloat(v[lineTwoTheta], &twoTheta);
+    scanFloat(v[FrmLine::angles], &twoTheta);
     serialNo = "N/A";
     int wordOrder = 0;
-    if (scanInt(v[lineWordOrder], &wordOrder)) bigEndian = wordOrder != 0;
+    if (scanInt(v[FrmLine::wordOrder], &wordOrder)) bigEndian = wordOrder != 0;
     r[0] = 1, r[1] = 0, r[2] = 0;
     s[0] = 0, s[1] = 1, s[2] = 0;
     format = "BRUKER-FRAME";

@@ -3,7 +3,9 @@
 // LINEAR scale.  Plain functions with status results; messages on stdout.
 #include "frame/bruker_frm.h"
 #include "frame/bruker_frm_lines.h"
+#include "frame/byte_order.h"
 #include "frame/pixel_buffer.h"
+#include "frame/text_fields.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,15 +49,9 @@ std::string frmLineValue(const char* header, int k) {
 }
 
 int frmScanIntegers(const std::string& text, long long* values, int max) {
-    const char* at = text.c_str();
-    int count = 0;
-    while (count < max) {
-        char* end = nullptr;
-        long long v = std::strtoll(at, &end, 10);
-        if (end == at) break;
-        values[count++] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
-        at = end;
-    }
+    const int count = scanNumbers(text, values, max);
+    for (int i = 0; i < count; ++i)
+        values[i] = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(values[i])));
     return count;
 }
 
@@ -65,19 +61,6 @@ int frmLeadingInt(const std::string& text, int fallback) {
 }
 
 namespace {
-
-int scanReals(const std::string& text, double* values, int max) {
-    const char* at = text.c_str();
-    int count = 0;
-    while (count < max) {
-        char* end = nullptr;
-        double v = std::strtod(at, &end);
-        if (end == at) break;
-        values[count++] = v;
-        at = end;
-    }
-    return count;
-}
 
 // Reads up to n bytes, retrying on interruption; *count gets the bytes read.
 int readFully(int handle, void* buffer, std::uint64_t n, std::uint64_t* count) {
@@ -102,17 +85,7 @@ int toCount(std::uint64_t v) { return v > static_cast<std::uint64_t>(INT_MAX) ? 
 
 bool validPixelBytes(int b) { return b == 1 || b == 2 || b == 4; }
 
-unsigned int readLe(const unsigned char* p, int size) {
-    switch (size) {
-    case 1:
-        return p[0];
-    case 2:
-        return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8;
-    default:
-        return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8 |
-               static_cast<unsigned int>(p[2]) << 16 | static_cast<unsigned int>(p[3]) << 24;
-    }
-}
+unsigned int readLe(const unsigned char* p, int size) { return static_cast<unsigned int>(readLittleEndian(p, size)); }
 
 // Memory of one read: the pixel array and the tables, released on every path.
 struct ReadState {
@@ -283,8 +256,8 @@ void frmExpandTables100(const Frm100Tables& t, unsigned int* pixels, std::size_t
 void frmFree(int* pixels) { delete[] reinterpret_cast<unsigned int*>(pixels); }
 
 void frmImageSize(const char* header, int* rows, int* cols) {
-    *rows = frmLeadingInt(frmLineValue(header, 40), 0);
-    *cols = frmLeadingInt(frmLineValue(header, 41), 0);
+    *rows = frmLeadingInt(frmLineValue(header, FrmLine::rows), 0);
+    *cols = frmLeadingInt(frmLineValue(header, FrmLine::cols), 0);
 }
 
 namespace {
@@ -328,7 +301,7 @@ bool openFrame(const char* name, ReadState& st, int* layout) {
 // holds.  False after the message.
 bool frameLayout(const char* header, int handle, FrameLayout& f) {
     long long pixelFields[2] = {0, 0};
-    frmScanIntegers(frmLineValue(header, 39), pixelFields, 2);
+    frmScanIntegers(frmLineValue(header, FrmLine::pixelBytes), pixelFields, 2);
     f.pixelBytes = static_cast<int>(pixelFields[0]);
     frmImageSize(header, &f.rows, &f.cols);
     if (!validPixelBytes(f.pixelBytes)) {
@@ -344,10 +317,10 @@ bool frameLayout(const char* header, int handle, FrameLayout& f) {
     f.dataBytes = f.n * static_cast<std::uint64_t>(f.pixelBytes);
 
     if (f.layout == 86) {
-        frmScanIntegers(frmLineValue(header, 20), f.overflowCounts, 1);
+        frmScanIntegers(frmLineValue(header, FrmLine::overflows), f.overflowCounts, 1);
         if (f.overflowCounts[0] > 0) f.tableBytes[0] = 16 * static_cast<std::uint64_t>(f.overflowCounts[0]);
     } else {
-        frmScanIntegers(frmLineValue(header, 20), f.overflowCounts, 3);
+        frmScanIntegers(frmLineValue(header, FrmLine::overflows), f.overflowCounts, 3);
         f.underSize = pixelFields[1] == 0 ? 1 : static_cast<int>(pixelFields[1]);
         if (f.overflowCounts[0] > 0 && !validPixelBytes(f.underSize)) {
             frmSay("\a\nFRM2FRM-F-unsupported number of bytes per underflow: %d\n", f.underSize);
@@ -458,9 +431,9 @@ Frm100Tables tablesOf(const ReadState& st, const FrameLayout& f, const char* hea
     tables.overflow4 = st.tables[2];
     tables.overflow4Bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
         f.tableBytes[2], f.overflowCounts[2] > 0 ? 4 * static_cast<std::uint64_t>(f.overflowCounts[2]) : 0));
-    if (frmLeadingInt(frmLineValue(header, 1), 0) > 8) {
+    if (frmLeadingInt(frmLineValue(header, FrmLine::version), 0) > 8) {
         long long exposure[3] = {0, 0, 0};
-        if (frmScanIntegers(frmLineValue(header, 79), exposure, 3) == 3)
+        if (frmScanIntegers(frmLineValue(header, FrmLine::exposures), exposure, 3) == 3)
             tables.baseline = static_cast<unsigned int>(static_cast<int>(exposure[2]));
     }
     return tables;
@@ -485,9 +458,9 @@ void widenAndExpand(ReadState& st, const FrameLayout& f, char* header) {
     }
     if (f.pixelBytes != 4) {
         if (f.layout == 100)
-            frmPrintLine(header, 39, "NPIXELB:%-35ld%-35ld ", 4L, 0L);
+            frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%-35ld%-35ld ", 4L, 0L);
         else
-            frmPrintLine(header, 39, "NPIXELB:%10d", 4);
+            frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%10d", 4);
     }
     if (f.layout == 86)
         frmApplyRecords86(st.tables[0], static_cast<std::size_t>(f.tableBytes[0]), st.pixels, static_cast<std::size_t>(f.n));
@@ -496,7 +469,7 @@ void widenAndExpand(ReadState& st, const FrameLayout& f, char* header) {
 // Step 6: the LINEAR scale folded into the values and its line reset.
 void applyLinearScale(const FrameLayout& f, unsigned int* pixels, char* header) {
     double linear[2] = {1.0, 0.0};
-    if (scanReals(frmLineValue(header, 58), linear, 2) != 2) {
+    if (scanNumbers(frmLineValue(header, FrmLine::linear), linear, 2) != 2) {
         linear[0] = 1.0;
         linear[1] = 0.0;
     }
@@ -513,9 +486,9 @@ void applyLinearScale(const FrameLayout& f, unsigned int* pixels, char* header) 
         pixels[i] = static_cast<unsigned int>(scaled);
     }
     if (f.layout == 100)
-        frmPrintLine(header, 58, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
+        frmPrintLine(header, FrmLine::linear, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
     else
-        frmPrintLine(header, 58, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
+        frmPrintLine(header, FrmLine::linear, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
 }
 
 }  // namespace

@@ -24,6 +24,37 @@ constexpr int frmHeaderBytes = 7680;
 constexpr int frmLineBytes = 80;
 constexpr int frmLineCount = 96;
 
+// The header lines that the reader, this module and the programs' writer and
+// converter use, numbered from 0, with their 8-character keys.
+namespace FrmLine {
+constexpr int format = 0;         // "FORMAT :" 86 or 100
+constexpr int version = 1;        // "VERSION:"
+constexpr int counts = 19;        // "NCOUNTS:" total counts of the frame
+constexpr int overflows = 20;     // "NOVERFL:" record count, or the three table counts
+constexpr int created = 26;       // "CREATED:" date
+constexpr int cumulative = 27;    // "CUMULAT:" exposure time
+constexpr int start = 33;         // "START  :" scan start angle
+constexpr int increment = 34;     // "INCREME:" scan angle range
+constexpr int angles = 37;        // "ANGLES :" goniometer angles, 2 theta first
+constexpr int pixelBytes = 39;    // "NPIXELB:" bytes per pixel (and per underflow entry)
+constexpr int rows = 40;          // "NROWS  :"
+constexpr int cols = 41;          // "NCOLS  :"
+constexpr int wordOrder = 42;     // "WORDORD:"
+constexpr int center = 54;        // "CENTER :" beam centre x, y in pixels
+constexpr int distance = 55;      // "DISTANC:"
+constexpr int linear = 58;        // "LINEAR :" scale and offset of the pixel values
+constexpr int correct = 61;       // "CORRECT:"
+constexpr int warpFile = 62;      // "WARPFIL:"
+constexpr int wavelength = 63;    // "WAVELEN:"
+constexpr int maxXY = 64;         // "MAXXY  :"
+constexpr int axis = 65;          // "AXIS   :" scan axis
+constexpr int bitmask = 73;       // "BITMASK:"
+constexpr int octmask = 74;       // "OCTMASK:" six columns here, two on the next line
+constexpr int detectorType = 78;  // "DETTYPE:"
+constexpr int exposures = 79;     // "NEXP   :" the third number is the baseline offset
+constexpr int filter2 = 93;       // "FILTER2:"
+}  // namespace FrmLine
+
 // The debug level: "SAXI$DBGLEVEL", or when that is not set "SAXI_DBGLEVEL",
 // read once per process (leading digits; 0 when unset or without digits).
 int frmDebugLevel();

@@ -1,3 +1,7 @@
+// Byte order: the host is taken to store the least significant byte first,
+// and the byte reversal the big-endian readers need.
+#include "frame/byte_order.h"
+
 #include "frame/Kestrane"
 
 namespace KT {
@@ -7,13 +11,23 @@ bool machineBigEndian() { return false; }
 
 void byteSwap(unsigned short* blob) {
     refuseNullPointer(blob, "byteSwap");
-    *blob = static_cast<unsigned short>((*blob >> 8) | (*blob << 8));
+    *blob = reversed16(*blob);
 }
 
 void byteSwap(unsigned int* blob) {
     refuseNullPointer(blob, "byteSwap");
-    unsigned int v = *blob;
-    *blob = (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
+    *blob = reversed32(static_cast<std::uint32_t>(*blob));
+}
+
+void swapWords32(void* data, int byteCount) {
+    if (!data || byteCount < 4) return;
+    unsigned char* bytes = static_cast<unsigned char*>(data);
+    for (int i = 0; i < byteCount / 4; ++i) {
+        std::uint32_t w;
+        std::memcpy(&w, bytes + 4 * i, 4);
+        w = reversed32(w);
+        std::memcpy(bytes + 4 * i, &w, 4);
+    }
 }
 
 }  // namespace KT

@@ -1,5 +1,7 @@
-// Format detection from the first four bytes and the load dispatch.
+// Format detection from the first four bytes and the load dispatch, both
+// driven by the format table (frame/format_table.cpp).
 #include "frame/Kestrane"
+#include "frame/format_table.h"
 #include "frame/input_file.h"
 
 namespace KT {
@@ -7,36 +9,11 @@ namespace KT {
 string guessFormat(string file) {
     InputFile in(file);
     if (!in.isOpen()) throw KestraneException("guessFormat had an error opening file: " + file);
-    unsigned char b[4];
-    if (!in.readExact(b, 4)) throw KestraneException("guessFormat had an error reading file: " + file);
+    unsigned char magic[4];
+    if (!in.readExact(magic, 4)) throw KestraneException("guessFormat had an error reading file: " + file);
     in.close();
-
-    switch (b[0]) {
-    case 'I':
-        if (b[1] == 'I') return "mar";
-        break;
-    case '\n':
-        if (b[1] == '{') return "adsc";
-        break;
-    case '{':
-        if (b[1] == '\n') return "adsc";
-        break;
-    case 'R':
-        if ((b[1] == 'A' && b[2] == 'X' && b[3] == 'I') || (b[1] == '-' && b[2] == 'A' && b[3] == 'X'))
-            return "raxis";
-        break;
-    case '#':
-        if (b[1] == '#' && b[2] == '#') return "cbf";
-        break;
-    case 'F':
-        if (b[1] == 'O' && b[2] == 'R' && b[3] == 'M') return "bruker";
-        break;
-    case 'O':
-        if (b[1] == 'D' && b[2] == ' ') return "oxford";
-        break;
-    default:
-        break;
-    }
+    for (const FormatReader& reader : formatTable())
+        if (reader.recognises(magic)) return reader.name;
     return "unknown";
 }
 
@@ -54,86 +31,35 @@ void Kestrane::loadHeader(const char* fileName) {
     if (format == "unknown") format = "mar";
 }
 
-void Kestrane::loadImageByFormat() {
-    if (format == "adsc") {
-        loadAdscImage();
-        if (format == "saturn")
-            loadSaturnImage();
-        else if (format == "raxisd")
-            loadRaxisSmvImage();
-        return;
-    }
-    // ---- dispatch: R-AXIS
-    if (format == "raxis") {
-        loadRaxisImage();
-        return;
-    }
+void Kestrane::loadImageByFormat() { loadByFormat(true); }
 
-    // ---- dispatch: CBF
-    if (format == "cbf") {
-        loadCbfImage();
-        return;
-    }
+void Kestrane::loadHeaderByFormat() { loadByFormat(false); }
 
-    // ---- dispatch: Bruker
-    if (format == "bruker") {
-        loadBrukerImage();
-        return;
+void Kestrane::loadByFormat(bool withPixels) {
+    const std::vector<FormatReader>& table = formatTable();
+    const FormatReader* reader = &table.back();
+    for (const FormatReader& row : table)
+        if (format == row.name) {
+            reader = &row;
+            break;
+        }
+    const FrameReader step = withPixels ? reader->loadImage : reader->loadHeader;
+    if (reader->fallback) {
+        // The fallback's own complaint about a file it does not recognise
+        // becomes "unknown image format".
+        try {
+            (this->*step)();
+        } catch (KestraneException&) {
+            throw KestraneException("unknown image format");
+        }
+    } else {
+        (this->*step)();
     }
-
-    // ---- dispatch: Oxford
-    if (format == "oxford") {
-        loadOxfordImage();
-        return;
-    }
-
-    // Anything else goes to the MAR reader; its own complaint about a file
-    // it does not recognise becomes "unknown image format".
-    try {
-        loadMarImage();
-    } catch (KestraneException&) {
-        throw KestraneException("unknown image format");
-    }
-}
-
-void Kestrane::loadHeaderByFormat() {
-    if (format == "adsc") {
-        loadAdscHeader();
-        if (format == "saturn")
-            loadSaturnHeader();
-        else if (format == "raxisd")
-            loadRaxisSmvHeader();
-        return;
-    }
-    // ---- dispatch: R-AXIS
-    if (format == "raxis") {
-        loadRaxisHeader();
-        return;
-    }
-
-    // ---- dispatch: CBF
-    if (format == "cbf") {
-        loadCbfHeader();
-        return;
-    }
-
-    // ---- dispatch: Bruker
-    if (format == "bruker") {
-        loadBrukerHeader();
-        return;
-    }
-
-    // ---- dispatch: Oxford
-    if (format == "oxford") {
-        loadOxfordHeader();
-        return;
-    }
-
-    try {
-        loadMarHeader();
-    } catch (KestraneException&) {
-        throw KestraneException("unknown image format");
-    }
+    for (const HandOver& next : reader->handOvers)
+        if (format == next.label) {
+            (this->*(withPixels ? next.loadImage : next.loadHeader))();
+            break;
+        }
 }
 
 // The library has no JPEG 2000 decoder.

@@ -1,3 +1,4 @@
+// The bounded file reader every format reader uses.
 #include "frame/input_file.h"
 
 #include <sys/stat.h>

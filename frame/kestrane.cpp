@@ -4,6 +4,7 @@
 
 #include "frame/Kestrane"
 #include "frame/input_file.h"
+#include "frame/pixel_limits.h"
 
 namespace KT {
 
@@ -128,19 +129,16 @@ int Kestrane::getPixelAt(int x, int y) {
     return static_cast<int>(image[index]);
 }
 
-// The pixels handed to setImage are most often the frame's own buffer
-// (getImage()), which holds imageCount values: a size grown since it was made
-// (setWidth, setHeight, a failed load of a larger frame) would read past it.
-// Without a buffer the caller's array is taken to match width x height.
-void Kestrane::checkCopyFitsBuffer(std::uint64_t count) const {
-    if (image && count > imageCount) throw KestraneException("wrong size");
-}
-
 void Kestrane::setImage(unsigned int* copy) {
     std::uint64_t count = pixelCount();
     if (count == 0) throw KestraneException("bad size");
     if (!copy) throw KestraneException("image is NULL");
-    checkCopyFitsBuffer(count);
+    // The pixels handed to setImage are most often the frame's own buffer
+    // (getImage()), which holds imageCount values: a size grown since it was
+    // made (setWidth, setHeight, a failed load of a larger frame) would read
+    // past it.  Without a buffer the caller's array is taken to match
+    // width x height.
+    if (image && !sizeFitsBuffer(width, height, imageCount)) throw KestraneException("wrong size");
     unsigned int* fresh = new (std::nothrow) unsigned int[count];
     if (!fresh) throw KestraneException("error allocating image");
     std::memcpy(fresh, copy, count * sizeof(unsigned int));

@@ -23,7 +23,7 @@ void Kestrane::loadMarImage() {
     loadMarHeader();
     if (marImageType(filename.c_str()) == 9) {
         // Checks that the file holds all the pixels before allocating.
-        loadRawPixels(4096);
+        loadRawPixels(MarCcdOffset::headerBytes);
         return;
     }
 

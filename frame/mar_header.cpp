@@ -10,24 +10,13 @@
 #include <vector>
 
 #include "frame/Kestrane"
+#include "frame/byte_order.h"
 #include "frame/input_file.h"
 #include "frame/text_fields.h"
 
 namespace KT {
 
 namespace {
-
-std::int32_t wordAt(const unsigned char* bytes) {
-    std::int32_t value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
-
-std::int32_t swapped(std::int32_t value) {
-    std::uint32_t u = static_cast<std::uint32_t>(value);
-    u = (u >> 24) | ((u >> 8) & 0xff00u) | ((u << 8) & 0xff0000u) | (u << 24);
-    return static_cast<std::int32_t>(u);
-}
 
 // Copies text into a fixed field, cut so that the NUL terminator fits.
 void copyText(char* field, std::size_t size, const std::string& text) {
@@ -101,11 +90,22 @@ void scanPairs(const std::string& key, const std::vector<std::string>& words, st
     }
 }
 
-// Applies one prepared keyword line to the record.
-void applyLine(Mar345Header& h, const std::string& line, int& gapSlots) {
-    // Split at blanks; the keyword is upper-cased, the arguments too unless
-    // the keyword is the program's name line.
+// A keyword line split at blanks: the keyword upper-cased, the arguments
+// too unless the keyword is the program's name line, each word without
+// white space; `rest` is the text after the keyword, cased like the words.
+struct KeywordLine {
     std::vector<std::string> words;
+    std::string key;
+    std::string rest;
+    std::size_t arguments() const { return words.size() - 1; }
+};
+
+void upperCase(std::string& text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+KeywordLine splitKeywordLine(const std::string& line) {
+    KeywordLine l;
     std::size_t keyEnd = std::string::npos;
     for (std::size_t i = 0; i < line.size();) {
         if (line[i] == ' ') {
@@ -114,141 +114,153 @@ void applyLine(Mar345Header& h, const std::string& line, int& gapSlots) {
         }
         std::size_t j = line.find(' ', i);
         if (j == std::string::npos) j = line.size();
-        words.push_back(line.substr(i, j - i));
+        l.words.push_back(line.substr(i, j - i));
         if (keyEnd == std::string::npos) keyEnd = j;
         i = j;
     }
-    if (words.empty()) return;
-    for (char& c : words[0]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const bool keepCase = contains(words[0], "PROG");
-    for (std::size_t w = 0; w < words.size(); ++w) {
-        if (w > 0 && !keepCase)
-            for (char& c : words[w]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        std::vector<char> buffer(words[w].begin(), words[w].end());
+    if (l.words.empty()) return l;
+    upperCase(l.words[0]);
+    const bool keepCase = contains(l.words[0], "PROG");
+    for (std::size_t w = 0; w < l.words.size(); ++w) {
+        if (w > 0 && !keepCase) upperCase(l.words[w]);
+        std::vector<char> buffer(l.words[w].begin(), l.words[w].end());
         buffer.push_back('\0');
         removeBlanks(buffer.data());
-        words[w] = buffer.data();
+        l.words[w] = buffer.data();
     }
-    const std::string key = words[0];
-    const std::size_t n = words.size() - 1;
+    l.key = l.words[0];
+    std::size_t at = keyEnd;
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (at < line.size()) l.rest = line.substr(at);
+    if (!keepCase) upperCase(l.rest);
+    return l;
+}
 
-    // The text after the keyword and its blanks, upper-cased like the words.
-    auto restOfLine = [&]() {
-        std::size_t at = keyEnd;
-        while (at < line.size() && line[at] == ' ') ++at;
-        std::string rest = at < line.size() ? line.substr(at) : std::string();
-        if (!keepCase)
-            for (char& c : rest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return rest;
-    };
-    auto value = [&](float* field) {
-        if (n >= 1) takeDecimal(key, words[1], field);
-    };
+// Keywords whose first argument is one decimal value.
+bool applyValueLine(Mar345Header& h, const KeywordLine& l) {
+    static const struct {
+        const char* prefix;
+        float Mar345Header::*field;
+    } values[] = {{"MULT", &Mar345Header::multiplier}, {"GAIN", &Mar345Header::gain},
+                  {"DIST", &Mar345Header::distance},   {"LAMB", &Mar345Header::wavelength},
+                  {"WAVE", &Mar345Header::wavelength}, {"TWOT", &Mar345Header::twoTheta},
+                  {"CHI", &Mar345Header::chi},         {"RESO", &Mar345Header::resolution},
+                  {"TIME", &Mar345Header::time}};
+    for (const auto& v : values) {
+        if (!startsWith(l.key, v.prefix)) continue;
+        if (l.arguments() >= 1) takeDecimal(l.key, l.words[1], &(h.*v.field));
+        return true;
+    }
+    return false;
+}
 
+// Keywords whose arguments are named values ("START 1.0 END 2.0").
+bool applyPairLine(Mar345Header& h, const KeywordLine& l) {
+    struct PairKeyword {
+        const char* prefix;
+        std::vector<PairField> fields;
+        char* other = nullptr;  // words naming no field are appended here
+        std::size_t otherSize = 0;
+    };
+    const PairKeyword keywords[] = {
+        {"OFFS", {{"ROF", false, &h.rOffset, nullptr}, {"TOF", false, &h.tOffset, nullptr},
+                  {"GAP", false, nullptr, &h.gap[1]}}},
+        {"ADC", {{"A", true, nullptr, &h.adcA}, {"B", true, nullptr, &h.adcB}, {"ADD_A", false, nullptr, &h.addA},
+                 {"ADD_B", false, nullptr, &h.addB}}},
+        {"COUN", {{"STA", false, &h.doseBegin, nullptr}, {"END", false, &h.doseEnd, nullptr},
+                  {"MIN", false, &h.doseMin, nullptr}, {"MAX", false, &h.doseMax, nullptr},
+                  {"AVE", false, &h.doseAverage, nullptr}, {"SIG", false, &h.doseSigma, nullptr},
+                  {"NME", false, nullptr, &h.doseCount}}},
+        {"PIXE", {{"LEN", false, &h.pixelLength, nullptr}, {"HEI", false, &h.pixelHeight, nullptr}}},
+        {"MONO", {{"POLA", false, &h.polarisation, nullptr}}, h.filter, sizeof h.filter},
+        {"PHI", {{"STA", false, &h.phiBegin, nullptr}, {"END", false, &h.phiEnd, nullptr},
+                 {"OSC", false, nullptr, &h.phiOscillations}}},
+        {"OMEG", {{"STA", false, &h.omegaBegin, nullptr}, {"END", false, &h.omegaEnd, nullptr},
+                  {"OSC", false, nullptr, &h.omegaOscillations}}},
+        {"CENT", {{"X", false, &h.xCenter, nullptr}, {"Y", false, &h.yCenter, nullptr}}},
+        {"COLL", {{"WID", false, &h.slitWidth, nullptr}, {"HEI", false, &h.slitHeight, nullptr}}},
+        {"SLIT", {{"WID", false, &h.slitWidth, nullptr}, {"HEI", false, &h.slitHeight, nullptr}}},
+        {"GENE", {{"MA", false, &h.mA, nullptr}, {"KV", false, &h.kV, nullptr}}, h.source, sizeof h.source},
+        {"INTE", {{"MIN", false, nullptr, &h.valueMin}, {"MAX", false, nullptr, &h.valueMax},
+                  {"AVE", false, &h.valueAverage, nullptr}, {"SIG", false, &h.valueSigma, nullptr}}},
+        {"HIST", {{"STA", false, nullptr, &h.histogramBegin}, {"END", false, nullptr, &h.histogramEnd},
+                  {"MAX", false, nullptr, &h.histogramMax}}},
+    };
+    for (const PairKeyword& k : keywords) {
+        if (!startsWith(l.key, k.prefix)) continue;
+        scanPairs(l.key, l.words, k.fields, k.other, k.otherSize);
+        return true;
+    }
+    return false;
+}
+
+// FORMAT: the row length, then the layout words and the pixel count.
+void applyFormatLine(Mar345Header& h, const KeywordLine& l) {
+    if (l.arguments() < 1) return;
+    int size = h.size;
+    takeInteger(l.key, l.words[1], &size);
+    h.size = static_cast<short>(size);
+    for (std::size_t i = 2; i <= l.arguments(); ++i) {
+        if (contains(l.words[i], "PCK"))
+            h.format = 1;
+        else if (contains(l.words[i], "IMA"))
+            h.format = 0;
+        else if (contains(l.words[i], "SPI"))
+            h.format = 2;
+        else
+            takeInteger(l.key, l.words[i], &h.pixels);
+    }
+}
+
+// The keywords with rules of their own.
+void applyOtherLine(Mar345Header& h, const KeywordLine& l, int& gapSlots) {
+    const std::string& key = l.key;
+    const std::size_t n = l.arguments();
     if (startsWith(key, "PROG")) {
         if (n >= 2) {
-            copyText(h.program, sizeof h.program, words[1]);
-            if (n >= 3) copyText(h.version, sizeof h.version, words[3]);
+            copyText(h.program, sizeof h.program, l.words[1]);
+            if (n >= 3) copyText(h.version, sizeof h.version, l.words[3]);
         }
-    } else if (startsWith(key, "OFFS")) {
-        scanPairs(key, words, {{"ROF", false, &h.rOffset, nullptr}, {"TOF", false, &h.tOffset, nullptr},
-                               {"GAP", false, nullptr, &h.gap[1]}});
     } else if (startsWith(key, "GAPS")) {
         for (std::size_t i = 1; i <= n; ++i) {
-            if (kindOf(words[i]) != 1) {
-                reportInputError(1, key.c_str(), words[i].c_str());
+            if (kindOf(l.words[i]) != 1) {
+                reportInputError(1, key.c_str(), l.words[i].c_str());
                 continue;
             }
-            if (gapSlots < 8) scanInt(words[i], &h.gap[gapSlots++]);
+            if (gapSlots < 8) scanInt(l.words[i], &h.gap[gapSlots++]);
         }
-    } else if (startsWith(key, "ADC")) {
-        scanPairs(key, words, {{"A", true, nullptr, &h.adcA}, {"B", true, nullptr, &h.adcB},
-                               {"ADD_A", false, nullptr, &h.addA}, {"ADD_B", false, nullptr, &h.addB}});
-    } else if (startsWith(key, "MULT")) {
-        value(&h.multiplier);
-    } else if (startsWith(key, "GAIN")) {
-        value(&h.gain);
-    } else if (startsWith(key, "COUN")) {
-        scanPairs(key, words,
-                  {{"STA", false, &h.doseBegin, nullptr}, {"END", false, &h.doseEnd, nullptr},
-                   {"MIN", false, &h.doseMin, nullptr}, {"MAX", false, &h.doseMax, nullptr},
-                   {"AVE", false, &h.doseAverage, nullptr}, {"SIG", false, &h.doseSigma, nullptr},
-                   {"NME", false, nullptr, &h.doseCount}});
     } else if (startsWith(key, "MODE")) {
         if (n >= 1) {
-            if (contains(words[1], "TIME"))
+            if (contains(l.words[1], "TIME"))
                 h.mode = 1;
-            else if (contains(words[1], "DOSE"))
+            else if (contains(l.words[1], "DOSE"))
                 h.mode = 0;
             else
-                reportInputError(0, key.c_str(), words[1].c_str());
+                reportInputError(0, key.c_str(), l.words[1].c_str());
         }
-    } else if (startsWith(key, "DIST")) {
-        value(&h.distance);
-    } else if (startsWith(key, "PIXE")) {
-        scanPairs(key, words, {{"LEN", false, &h.pixelLength, nullptr}, {"HEI", false, &h.pixelHeight, nullptr}});
     } else if (startsWith(key, "SCAN")) {
         if (n >= 1) {
             int scanner = h.scanner;
-            takeInteger(key, words[1], &scanner);
+            takeInteger(key, l.words[1], &scanner);
             h.scanner = static_cast<short>(scanner);
         }
     } else if (startsWith(key, "HIGH")) {
-        if (n >= 1) takeInteger(key, words[1], &h.high);
+        if (n >= 1) takeInteger(key, l.words[1], &h.high);
     } else if (startsWith(key, "DATE")) {
-        copyText(h.date, sizeof h.date, restOfLine());
+        copyText(h.date, sizeof h.date, l.rest);
     } else if (startsWith(key, "REMA")) {
-        copyText(h.remark, sizeof h.remark, restOfLine());
+        copyText(h.remark, sizeof h.remark, l.rest);
     } else if (startsWith(key, "FORM")) {
-        if (n >= 1) {
-            int size = h.size;
-            takeInteger(key, words[1], &size);
-            h.size = static_cast<short>(size);
-            for (std::size_t i = 2; i <= n; ++i) {
-                if (contains(words[i], "PCK"))
-                    h.format = 1;
-                else if (contains(words[i], "IMA"))
-                    h.format = 0;
-                else if (contains(words[i], "SPI"))
-                    h.format = 2;
-                else
-                    takeInteger(key, words[i], &h.pixels);
-            }
-        }
-    } else if (startsWith(key, "LAMB") || startsWith(key, "WAVE")) {
-        value(&h.wavelength);
-    } else if (startsWith(key, "MONO")) {
-        scanPairs(key, words, {{"POLA", false, &h.polarisation, nullptr}}, h.filter, sizeof h.filter);
-    } else if (startsWith(key, "PHI")) {
-        scanPairs(key, words, {{"STA", false, &h.phiBegin, nullptr}, {"END", false, &h.phiEnd, nullptr},
-                               {"OSC", false, nullptr, &h.phiOscillations}});
-    } else if (startsWith(key, "OMEG")) {
-        scanPairs(key, words, {{"STA", false, &h.omegaBegin, nullptr}, {"END", false, &h.omegaEnd, nullptr},
-                               {"OSC", false, nullptr, &h.omegaOscillations}});
-    } else if (startsWith(key, "TWOT")) {
-        value(&h.twoTheta);
-    } else if (startsWith(key, "CHI")) {
-        value(&h.chi);
-    } else if (startsWith(key, "RESO")) {
-        value(&h.resolution);
-    } else if (startsWith(key, "TIME")) {
-        value(&h.time);
-    } else if (startsWith(key, "CENT")) {
-        scanPairs(key, words, {{"X", false, &h.xCenter, nullptr}, {"Y", false, &h.yCenter, nullptr}});
-    } else if (startsWith(key, "COLL") || startsWith(key, "SLIT")) {
-        scanPairs(key, words, {{"WID", false, &h.slitWidth, nullptr}, {"HEI", false, &h.slitHeight, nullptr}});
-    } else if (startsWith(key, "GENE")) {
-        scanPairs(key, words, {{"MA", false, &h.mA, nullptr}, {"KV", false, &h.kV, nullptr}}, h.source,
-                  sizeof h.source);
-    } else if (startsWith(key, "INTE")) {
-        scanPairs(key, words,
-                  {{"MIN", false, nullptr, &h.valueMin}, {"MAX", false, nullptr, &h.valueMax},
-                   {"AVE", false, &h.valueAverage, nullptr}, {"SIG", false, &h.valueSigma, nullptr}});
-    } else if (startsWith(key, "HIST")) {
-        scanPairs(key, words,
-                  {{"STA", false, nullptr, &h.histogramBegin}, {"END", false, nullptr, &h.histogramEnd},
-                   {"MAX", false, nullptr, &h.histogramMax}});
+        applyFormatLine(h, l);
     }
+}
+
+// Applies one prepared keyword line to the record.
+void applyLine(Mar345Header& h, const std::string& line, int& gapSlots) {
+    const KeywordLine l = splitKeywordLine(line);
+    if (l.words.empty()) return;
+    if (applyValueLine(h, l) || applyPairLine(h, l)) return;
+    applyOtherLine(h, l, gapSlots);
 }
 
 // Fills `count` bytes at `offset`; answers the number read.
@@ -305,31 +317,21 @@ void removeBlanks(char* word) {
     *out = '\0';
 }
 
-void swapWords32(void* data, int byteCount) {
-    if (!data || byteCount < 4) return;
-    unsigned char* bytes = static_cast<unsigned char*>(data);
-    for (int i = 0; i < byteCount / 4; ++i) {
-        unsigned char* w = bytes + 4 * i;
-        std::swap(w[0], w[3]);
-        std::swap(w[1], w[2]);
-    }
-}
-
 int marImageType(const char* fileName) {
     if (!fileName) return -1;
     InputFile in(fileName);
     if (!in.isOpen()) return -1;
     char mark[6] = {0};
-    std::size_t got = in.seek(1028) ? in.read(mark, 6) : 0;
+    std::size_t got = in.seek(MarCcdOffset::mark) ? in.read(mark, 6) : 0;
     if (got < 4) return 0;
     const std::string bytes(mark, got);
     if (contains(bytes, "MMX") || contains(bytes, "MARCCD")) return 9;
     unsigned char first[4];
     if (!in.readAt(0, first, 4)) return 0;
-    std::int32_t word = wordAt(first);
+    std::int32_t word = readHostWord32(first);
     if (word == 1234) return 1;
     if (word < 100 || word > 5000) {
-        word = swapped(word);
+        word = reversed32(word);
         if (word == 1234) return 1;
         if (word < 100 || word > 5000) return 0;
     }
@@ -363,7 +365,7 @@ Mar345Header readMar345Header(std::FILE* file) {
     unsigned char block[128];
     if (readBytesAt(file, 0, block, sizeof block) < sizeof block) return h;
     std::int32_t w[32];
-    for (int i = 0; i < 32; ++i) w[i] = wordAt(block + 4 * i);
+    for (int i = 0; i < 32; ++i) w[i] = readHostWord32(block + 4 * i);
     h.byteOrder = w[0];
     h.size = static_cast<short>(static_cast<std::uint16_t>(w[1] & 0xffff));
     h.high = w[2];
@@ -458,114 +460,114 @@ void Kestrane::loadMarHeader() {
     InputFile in(filename);
     if (!in.isOpen()) throw KestraneException("Error opening file :" + filename);
     if (type == 0) throw KestraneException(filename + ", not a proper MAR image");
-    if (type != 1 && type != 2 && type != 9) {
-        in.close();
+    if (type == 9)
+        readMarCcdHeader(in);
+    else if (type == 1)
+        readMar345Fields(in);
+    else if (type == 2)
+        readOldMarFields(in);
+    else
         throw KestraneException("Unrecognised image type");
-    }
-
-    if (type == 9) {
-        unsigned char area[3072];
-        if (!in.readAt(1024, area, sizeof area)) {
-            in.close();
-            throw KestraneException("Error reading Mar CCD image header");
-        }
-        // The text fields are bytes, whatever the byte order of the numbers:
-        // keep them from the unswapped area.
-        char dates[3][33] = {{0}};
-        for (int i = 0; i < 3; ++i) std::memcpy(dates[i], area + 2368 - 1024 + 32 * i, 32);
-
-        auto word = [&](int offset) { return wordAt(area + offset - 1024); };
-        auto inOrder = [&]() {
-            std::uint32_t mark = static_cast<std::uint32_t>(word(1052));
-            return mark >= 1234 && mark <= 4321;
-        };
-        if (!inOrder()) {
-            swapWords32(area, sizeof area);
-            if (!inOrder()) {
-                in.close();
-                throw KestraneException("Error byte swapping CCD header");
-            }
-        }
-        auto scaled = [&](int offset, double factor) { return static_cast<float>(word(offset) * factor); };
-
-        width = word(1104);
-        height = word(1108);
-        distance = scaled(1664, 0.001);
-        if (distance == 0.0f) distance = scaled(1720, 0.001);
-        if (distance == 0.0f) distance = scaled(1752, 0.001);
-        beamX = scaled(1668, 0.001);
-        beamY = scaled(1672, 0.001);
-        exposureTime = scaled(1680, 0.001);
-        pixelX = scaled(1796, 0.000001);
-        pixelY = scaled(1800, 0.000001);
-        wavelength = scaled(1932, 0.00001);
-
-        static const char* const axisNames[7] = {"2 theta", "omega", "chi", "kappa", "phi", "delta", "gamma"};
-        const std::int32_t axis = word(1756);
-        if (axis < 0 || axis > 6) {
-            in.close();
-            throw KestraneException("MARCCD rotation axis out of range");
-        }
-        oscStart = scaled(1692 + 4 * axis, 0.001);
-        oscEnd = scaled(1728 + 4 * axis, 0.001);
-        oscAxis = axisNames[axis];
-        // The range is added in double precision, like the other scaled
-        // words, and only the sum is rounded to float.
-        if (oscEnd == oscStart || oscEnd == 0.0f) oscEnd = static_cast<float>(oscStart + word(1760) * 0.001);
-
-        for (int i = 0; i < 3; ++i) {
-            if (dates[i][0] != '\0') {
-                date = dates[i];
-                break;
-            }
-        }
-        serialNo = "N/A";
-        format = "MARCCD";
-    } else if (type == 1) {
-        Mar345Header h = readMar345Header(in.handle());
-        width = h.size;
-        // No rows without a row length: the allocation then refuses the frame.
-        height = h.size > 0 ? h.pixels / h.size : 0;
-        exposureTime = h.time;
-        wavelength = h.wavelength;
-        distance = h.distance;
-        if (h.phiOscillations != 0) {
-            oscStart = h.phiBegin;
-            oscEnd = h.phiEnd;
-            oscAxis = "phi";
-        } else {
-            oscStart = h.omegaBegin;
-            oscEnd = h.omegaEnd;
-            oscAxis = "omega";
-        }
-        pixelX = static_cast<float>(h.pixelLength * 0.001);
-        pixelY = static_cast<float>(h.pixelHeight * 0.001);
-        beamX = h.xCenter * pixelX;
-        beamY = h.yCenter * pixelY;
-        date = std::string(h.date, strnlen(h.date, sizeof h.date));
-        serialNo = std::to_string(h.scanner);
-        format = "MAR345";
-    } else {
-        OldMarHeader o = readOldMarHeader(in.handle());
-        width = o.I0;
-        height = o.I1;
-        exposureTime = static_cast<float>(o.I8);
-        beamX = static_cast<float>(o.F17 * 0.001);
-        beamY = static_cast<float>(o.F18 * 0.001);
-        wavelength = o.F19;
-        distance = static_cast<float>(o.F20 * 0.001);
-        oscStart = o.F21;
-        oscEnd = o.F22;
-        oscAxis = "phi";
-        pixelX = static_cast<float>(o.F15 * 0.001);
-        pixelY = static_cast<float>(o.F16 * 0.001);
-        date = "N/A";
-        serialNo = "N/A";
-        format = "MAR300";
-    }
     in.close();
     twoTheta = 0.0f;
     manufacturer = "MAR";
+}
+
+void Kestrane::readMarCcdHeader(InputFile& in) {
+    namespace at = MarCcdOffset;
+    unsigned char area[at::areaBytes];
+    if (!in.readAt(at::area, area, sizeof area)) throw KestraneException("Error reading Mar CCD image header");
+    // The text fields are bytes, whatever the byte order of the numbers:
+    // keep them from the unswapped area.
+    char dates[3][33] = {{0}};
+    for (int i = 0; i < 3; ++i) std::memcpy(dates[i], area + at::dates - at::area + at::dateBytes * i, at::dateBytes);
+
+    auto word = [&](int offset) { return readHostWord32(area + offset - at::area); };
+    auto inOrder = [&]() {
+        std::uint32_t mark = static_cast<std::uint32_t>(word(at::byteOrder));
+        return mark >= 1234 && mark <= 4321;
+    };
+    if (!inOrder()) {
+        swapWords32(area, sizeof area);
+        if (!inOrder()) throw KestraneException("Error byte swapping CCD header");
+    }
+    auto scaled = [&](int offset, double factor) { return static_cast<float>(word(offset) * factor); };
+
+    width = word(at::width);
+    height = word(at::height);
+    distance = scaled(at::distance, 0.001);
+    if (distance == 0.0f) distance = scaled(at::startDistance, 0.001);
+    if (distance == 0.0f) distance = scaled(at::endDistance, 0.001);
+    beamX = scaled(at::beamX, 0.001);
+    beamY = scaled(at::beamY, 0.001);
+    exposureTime = scaled(at::exposureTime, 0.001);
+    pixelX = scaled(at::pixelX, 0.000001);
+    pixelY = scaled(at::pixelY, 0.000001);
+    wavelength = scaled(at::wavelength, 0.00001);
+
+    static const char* const axisNames[7] = {"2 theta", "omega", "chi", "kappa", "phi", "delta", "gamma"};
+    const std::int32_t axis = word(at::rotationAxis);
+    if (axis < 0 || axis > 6) throw KestraneException("MARCCD rotation axis out of range");
+    oscStart = scaled(at::startAngles + 4 * axis, 0.001);
+    oscEnd = scaled(at::endAngles + 4 * axis, 0.001);
+    oscAxis = axisNames[axis];
+    // The range is added in double precision, like the other scaled
+    // words, and only the sum is rounded to float.
+    if (oscEnd == oscStart || oscEnd == 0.0f) oscEnd = static_cast<float>(oscStart + word(at::rotationRange) * 0.001);
+
+    for (int i = 0; i < 3; ++i) {
+        if (dates[i][0] != '\0') {
+            date = dates[i];
+            break;
+        }
+    }
+    serialNo = "N/A";
+    format = "MARCCD";
+}
+
+void Kestrane::readMar345Fields(InputFile& in) {
+    Mar345Header h = readMar345Header(in.handle());
+    width = h.size;
+    // No rows without a row length: the allocation then refuses the frame.
+    height = h.size > 0 ? h.pixels / h.size : 0;
+    exposureTime = h.time;
+    wavelength = h.wavelength;
+    distance = h.distance;
+    if (h.phiOscillations != 0) {
+        oscStart = h.phiBegin;
+        oscEnd = h.phiEnd;
+        oscAxis = "phi";
+    } else {
+        oscStart = h.omegaBegin;
+        oscEnd = h.omegaEnd;
+        oscAxis = "omega";
+    }
+    pixelX = static_cast<float>(h.pixelLength * 0.001);
+    pixelY = static_cast<float>(h.pixelHeight * 0.001);
+    beamX = h.xCenter * pixelX;
+    beamY = h.yCenter * pixelY;
+    date = std::string(h.date, strnlen(h.date, sizeof h.date));
+    serialNo = std::to_string(h.scanner);
+    format = "MAR345";
+}
+
+void Kestrane::readOldMarFields(InputFile& in) {
+    OldMarHeader o = readOldMarHeader(in.handle());
+    width = o.I0;
+    height = o.I1;
+    exposureTime = static_cast<float>(o.I8);
+    beamX = static_cast<float>(o.F17 * 0.001);
+    beamY = static_cast<float>(o.F18 * 0.001);
+    wavelength = o.F19;
+    distance = static_cast<float>(o.F20 * 0.001);
+    oscStart = o.F21;
+    oscEnd = o.F22;
+    oscAxis = "phi";
+    pixelX = static_cast<float>(o.F15 * 0.001);
+    pixelY = static_cast<float>(o.F16 * 0.001);
+    date = "N/A";
+    serialNo = "N/A";
+    format = "MAR300";
 }
 
 }  // namespace KT

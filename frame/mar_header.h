@@ -9,6 +9,36 @@
 
 namespace KT {
 
+// Byte offsets from the start of a MAR CCD file: a 4096-byte header (the
+// first 1024 bytes a TIFF header) of 32-bit numbers in the order that
+// byteOrder tells, and texts, then 16-bit pixels.  Distances, angles and
+// times are stored in thousandths, pixel sizes in millionths of a
+// millimetre and the wavelength in units of 0.00001.
+namespace MarCcdOffset {
+constexpr int headerBytes = 4096;
+constexpr int area = 1024;  // the part of the header the reader takes: 3072 bytes
+constexpr int areaBytes = 3072;
+constexpr int mark = 1028;       // "MARCCD" (or "MMX")
+constexpr int byteOrder = 1052;  // 1234 (little-endian) or 4321, in the file's order
+constexpr int width = 1104;
+constexpr int height = 1108;
+constexpr int distance = 1664;
+constexpr int beamX = 1668;
+constexpr int beamY = 1672;
+constexpr int exposureTime = 1680;
+constexpr int startAngles = 1692;    // seven axes, in the order of rotationAxis
+constexpr int startDistance = 1720;  // used when distance is 0
+constexpr int endAngles = 1728;      // seven axes
+constexpr int endDistance = 1752;    // used when both distances above are 0
+constexpr int rotationAxis = 1756;   // 0 2 theta, 1 omega, 2 chi, 3 kappa, 4 phi, 5 delta, 6 gamma
+constexpr int rotationRange = 1760;
+constexpr int pixelX = 1796;
+constexpr int pixelY = 1800;
+constexpr int wavelength = 1932;
+constexpr int dates = 2368;  // three texts of 32 bytes; the first not empty is the date
+constexpr int dateBytes = 32;
+}  // namespace MarCcdOffset
+
 // The mar345 header in memory.  Text fields hold NUL-terminated strings; a
 // longer value is cut to fit.
 struct Mar345Header {
@@ -83,8 +113,7 @@ void reportInputError(int type, const char* key, const char* word);
 // Drops every white-space character; a word that would become empty is
 // left as it was.
 void removeBlanks(char* word);
-// Reverses the four bytes of each of byteCount / 4 words.
-void swapWords32(void* data, int byteCount);
+// swapWords32, which the older header needs, lives in frame/byte_order.h.
 
 }  // namespace KT
 

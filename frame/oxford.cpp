@@ -15,6 +15,7 @@
 #endif
 
 #include "frame/Kestrane"
+#include "frame/byte_order.h"
 #include "frame/input_file.h"
 #include "frame/text_fields.h"
 
@@ -24,14 +25,6 @@ namespace {
 
 const std::size_t asciiHeaderSize = 256;
 const char* const axisNames[6] = {"omega", "theta", "kappa / chi", "phi", "omega'", "theta'"};
-
-std::int64_t littleEndian(const unsigned char* at, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | at[i];
-    // Sign-extend from the stored width.
-    std::uint64_t sign = std::uint64_t(1) << (8 * bytes - 1);
-    return static_cast<std::int64_t>((v ^ sign) - sign);
-}
 
 // bytes[from, from + length) up to the first NUL.
 std::string textPiece(const unsigned char* bytes, std::size_t from, std::size_t length) {
@@ -85,12 +78,12 @@ public:
     }
     bool number(std::int64_t offset, int width, std::int64_t* value) const {
         if (!has(offset, static_cast<std::size_t>(width))) return false;
-        *value = littleEndian(data.data() + offset, width);
+        *value = readLittleEndianSigned(data.data() + offset, width);
         return true;
     }
     bool real(std::int64_t offset, double* value) const {
         if (!has(offset, 8)) return false;
-        std::uint64_t bits = static_cast<std::uint64_t>(littleEndian(data.data() + offset, 8));
+        std::uint64_t bits = static_cast<std::uint64_t>(readLittleEndianSigned(data.data() + offset, 8));
         std::memcpy(value, &bits, 8);
         return true;
     }
@@ -126,8 +119,8 @@ struct DifferenceDecoder {
 
     std::int64_t difference(unsigned char b) {
         if (__builtin_expect(b < 254, 1)) return static_cast<std::int64_t>(b) - 127;
-        if (b == 254) return next16 < overflow16 ? littleEndian(t16 + 2 * next16++, 2) : 0;
-        return next32 < overflow32 ? littleEndian(t32 + 4 * next32++, 4) : 0;
+        if (b == 254) return next16 < overflow16 ? readLittleEndianSigned(t16 + 2 * next16++, 2) : 0;
+        return next32 < overflow32 ? readLittleEndianSigned(t32 + 4 * next32++, 4) : 0;
     }
 
     // A block of pixels: sixteen at a time where they hold no overflow flag

@@ -9,16 +9,13 @@
 #include "frame/Kestrane"
 #include "frame/input_file.h"
 #include "frame/pixel_buffer.h"
+#include "frame/pixel_limits.h"
 
 namespace KT {
 
-namespace {
-const std::uint64_t maxPixels = 2147483647u;  // 2^31 - 1
-}
-
 std::uint64_t Kestrane::pixelCount() const {
     std::uint64_t count = 0;
-    if (width < 1 || height < 1 || !multiplySize(width, height, 1, &count) || count > maxPixels)
+    if (width < 1 || height < 1 || !multiplySize(width, height, 1, &count) || count > maxFramePixels)
         return 0;
     return count;
 }

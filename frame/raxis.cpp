@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/Kestrane"
+#include "frame/byte_order.h"
 #include "frame/pixel_buffer.h"
 
 namespace KT {
@@ -91,7 +92,7 @@ bool readRaxisPixelBytes(InputFile& in, unsigned char* pixels, std::size_t capac
 bool readRaxisPixels(InputFile& in, unsigned short* pixels, std::size_t capacity) {
     std::size_t values = 0;
     if (!readRaxisPixelBytes(in, reinterpret_cast<unsigned char*>(pixels), capacity, &values)) return false;
-    for (std::size_t i = 0; i < values; ++i) pixels[i] = static_cast<unsigned short>(pixels[i] << 8 | pixels[i] >> 8);
+    swapWords16(pixels, values);  // the file is big-endian
     return true;
 }
 

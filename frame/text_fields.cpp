@@ -1,6 +1,6 @@
+// Numbers read from and printed into header text.
 #include "frame/text_fields.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <climits>
 #include <cstdio>
@@ -10,11 +10,8 @@
 namespace KT {
 
 bool scanInt(const std::string& text, int* value) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(start, &end, 10);
-    if (end == start) return false;
+    long long v = 0;
+    if (scanNumbers(text, &v, 1) != 1) return false;
     // Out-of-range text wraps the way the C library's "%d" stores it.
     *value = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
     return true;
@@ -35,6 +32,32 @@ int scanFloats(const std::string& text, float* values, int count) {
     }
     return read;
 }
+
+namespace {
+
+long long parse(const char* at, char** end, long long*) { return std::strtoll(at, end, 10); }
+double parse(const char* at, char** end, double*) { return std::strtod(at, end); }
+float parse(const char* at, char** end, float*) { return std::strtof(at, end); }
+
+template <class Number>
+int scanEach(const std::string& text, Number* values, int max) {
+    const char* at = text.c_str();
+    int count = 0;
+    while (count < max) {
+        char* end = nullptr;
+        const Number v = parse(at, &end, values);
+        if (end == at) break;
+        values[count++] = v;
+        at = end;
+    }
+    return count;
+}
+
+}  // namespace
+
+int scanNumbers(const std::string& text, long long* values, int max) { return scanEach(text, values, max); }
+int scanNumbers(const std::string& text, double* values, int max) { return scanEach(text, values, max); }
+int scanNumbers(const std::string& text, float* values, int max) { return scanEach(text, values, max); }
 
 std::vector<std::string> splitWords(const std::string& text) {
     std::vector<std::string> words;

@@ -15,6 +15,12 @@ bool scanFloat(const std::string& text, float* value);
 // Reads up to count blank-separated floats into values[0..count); returns how
 // many were read (the first failure ends the scan, as a "%f %f ..." format).
 int scanFloats(const std::string& text, float* values, int count);
+// Reads up to max numbers from the start of text, each as strtoll (base 10),
+// strtod or strtof reads it (leading white space skipped, 64-bit integers
+// kept whole), until one is not a number; returns how many were read.
+int scanNumbers(const std::string& text, long long* values, int max);
+int scanNumbers(const std::string& text, double* values, int max);
+int scanNumbers(const std::string& text, float* values, int max);
 // The words of a text, split at white space.
 std::vector<std::string> splitWords(const std::string& text);
 // The text a printf format makes of the values, cut at 511 characters.

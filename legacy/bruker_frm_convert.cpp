@@ -70,19 +70,6 @@ std::string compactReals(const float* v, int n) {
     return out;
 }
 
-int scanFieldReals(const std::string& text, float* values, int max) {
-    const char* at = text.c_str();
-    int count = 0;
-    while (count < max) {
-        char* end = nullptr;
-        float v = std::strtof(at, &end);
-        if (end == at) break;
-        values[count++] = v;
-        at = end;
-    }
-    return count;
-}
-
 // CENTER and MAXXY in the FORMAT 86 layout: x in characters 8-21, y from 22.
 bool readXY(char* header, int k, float* x, float* y) {
     std::string xText = fieldText(line(header, k) + 8, 14), yText = fieldText(line(header, k) + 22, 58);
@@ -100,11 +87,11 @@ void writeXY(char* header, int k, const char* key, float x, float y) {
     frmReplaceLine(line(header, k), (std::string(key) + text).c_str());
 }
 
-// Applies f to the (x, y) of CENTER (line 54) and MAXXY (line 64); a line
+// Applies f to the (x, y) of the CENTER and MAXXY lines; a line
 // without two numbers is left as it is.
 template <class F>
 void moveCoordinates(char* header, F f) {
-    static const int lines[2] = {54, 64};
+    static const int lines[2] = {FrmLine::center, FrmLine::maxXY};
     static const char* const keys[2] = {"CENTER :", "MAXXY  :"};
     for (int i = 0; i < 2; ++i) {
         float x = 0, y = 0;
@@ -117,15 +104,15 @@ void moveCoordinates(char* header, F f) {
 // The eight OCTMASK integers: six 12-character columns on line 74, two on 75.
 void readOctmask(char* header, int v[8]) {
     for (int i = 0; i < 8; ++i) {
-        const char* column = line(header, i < 6 ? 74 : 75) + 8 + 12 * (i < 6 ? i : i - 6);
+        const char* column = line(header, i < 6 ? FrmLine::octmask : FrmLine::octmask + 1) + 8 + 12 * (i < 6 ? i : i - 6);
         std::string text = fieldText(column, 12);
         v[i] = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
     }
 }
 
 void writeOctmask(char* header, const int v[8]) {
-    frmPrintLine(header, 74, "OCTMASK:%12d%12d%12d%12d%12d%12d", v[0], v[1], v[2], v[3], v[4], v[5]);
-    frmPrintLine(header, 75, "OCTMASK:%12d%12d", v[6], v[7]);
+    frmPrintLine(header, FrmLine::octmask, "OCTMASK:%12d%12d%12d%12d%12d%12d", v[0], v[1], v[2], v[3], v[4], v[5]);
+    frmPrintLine(header, FrmLine::octmask + 1, "OCTMASK:%12d%12d", v[6], v[7]);
 }
 
 void halveOctmask(char* header) {
@@ -136,8 +123,8 @@ void halveOctmask(char* header) {
 }
 
 bool sizes(char* header, int* rows, int* cols) {
-    *rows = leadingInt(header, 40);
-    *cols = leadingInt(header, 41);
+    *rows = leadingInt(header, FrmLine::rows);
+    *cols = leadingInt(header, FrmLine::cols);
     return *rows >= 1 && *cols >= 1;
 }
 
@@ -156,15 +143,7 @@ void frmReformatIntegers(char* field, int toFormat100) {
     const std::string text = fieldText(field, 72);
     // 64-bit values, as "%ld" keeps them: a counts total passes 2^31.
     long long v[6];
-    int n = 0;
-    const char* at = text.c_str();
-    while (n < 6) {
-        char* end = nullptr;
-        long long x = std::strtoll(at, &end, 10);
-        if (end == at) break;
-        v[n++] = x;
-        at = end;
-    }
+    const int n = scanNumbers(text, v, 6);
     if (n == 0) return;
     std::string out;
     bool fits = true;
@@ -192,7 +171,7 @@ void frmReformatIntegers(char* field, int toFormat100) {
 void frmReformatReals(char* field, int toFormat100) {
     const std::string text = fieldText(field, 72);
     float v[5];
-    const int n = scanFieldReals(text, v, 5);
+    const int n = scanNumbers(text, v, 5);
     if (n == 0) return;
     std::string out;
     if (toFormat100) {
@@ -213,9 +192,10 @@ void frmReformatReals(char* field, int toFormat100) {
 
 int frmConvertHeader(char* header, int toFormat100) {
     if (toFormat100)
-        frmPrintLine(header, 0, "FORMAT :%-72ld", 100L);
+        frmPrintLine(header, FrmLine::format, "FORMAT :%-72ld", 100L);
     else
-        frmPrintLine(header, 0, "FORMAT :%10d", 86);
+        frmPrintLine(header, FrmLine::format, "FORMAT :%10d", 86);
+    // Every line that holds numbers, by line number: integer lines, then real ones.
     static const int integers[] = {1, 2, 9, 10, 19, 20, 21, 22, 23, 24, 30, 31, 35, 36, 38, 39, 40, 41, 42, 43, 52};
     static const int reals[] = {27, 28, 29, 32, 33, 34, 37, 45, 46, 48, 49, 50, 51, 53, 54, 55, 58, 59, 60};
     for (int k : integers) frmReformatIntegers(line(header, k) + 8, toFormat100);
@@ -223,15 +203,15 @@ int frmConvertHeader(char* header, int toFormat100) {
 
     static const char* const linearLines[2] = {"CORRECT:LINEAR", "WARPFIL:LINEAR"};
     for (int i = 0; i < 2; ++i) {
-        const std::string value = fieldText(line(header, 61 + i) + 8, 72);
+        const std::string value = fieldText(line(header, FrmLine::correct + i) + 8, 72);
         char* upper = upperCaseCopy(value.c_str());
         const bool linear = std::strstr(upper, "\\LINEAR") != nullptr;
         delete[] upper;
         bool blank = true;
         for (std::size_t c = 0; c < value.size() && c < 16; ++c) blank = blank && value[c] == ' ';
-        if (linear || blank) frmReplaceLine(line(header, 61 + i), linearLines[i]);
+        if (linear || blank) frmReplaceLine(line(header, FrmLine::correct + i), linearLines[i]);
     }
-    frmReformatReals(line(header, 63) + 8, toFormat100);
+    frmReformatReals(line(header, FrmLine::wavelength) + 8, toFormat100);
 
     static const int keyedIntegers[] = {65, 72, 74, 75, 79};
     static const int keyedReals[] = {64, 66, 67, 68, 70, 76, 77, 80, 87, 88, 89, 90, 91, 92, 93};
@@ -243,9 +223,9 @@ int frmConvertHeader(char* header, int toFormat100) {
 }
 
 int frmUpdateFilter2(char* header, int newVersion) {
-    const int version = leadingInt(header, 1);
+    const int version = leadingInt(header, FrmLine::version);
     if (version < newVersion && version <= 10 && newVersion > 10)
-        frmPrintLine(header, 93, "FILTER2:%-35lf %-35lf", -1.0, -1.0);
+        frmPrintLine(header, FrmLine::filter2, "FILTER2:%-35lf %-35lf", -1.0, -1.0);
     return 0;
 }
 
@@ -265,13 +245,13 @@ int frmBin2x2(char* header, int* pixels) {
                                 static_cast<std::uint32_t>(pixels[a + c]) + static_cast<std::uint32_t>(pixels[a + c + 1]);
             pixels[j * outCols + k] = static_cast<int>(sum);
         }
-    frmPrintLine(header, 40, "NROWS  :%10d", rows / 2);
-    frmPrintLine(header, 41, "NCOLS  :%10d", cols / 2);
+    frmPrintLine(header, FrmLine::rows, "NROWS  :%10d", rows / 2);
+    frmPrintLine(header, FrmLine::cols, "NCOLS  :%10d", cols / 2);
     moveCoordinates(header, [](float& x, float& y) {
         x = (x + 0.5f) * 0.5f - 0.5f;
         y = (y + 0.5f) * 0.5f - 0.5f;
     });
-    frmReplaceLine(line(header, 73), "BITMASK:$NULL");
+    frmReplaceLine(line(header, FrmLine::bitmask), "BITMASK:$NULL");
     halveOctmask(header);
     return 0;
 }
@@ -293,14 +273,14 @@ int frmTrim(char* header, int* pixels) {
         std::printf("Trimming image: Done\n");
         std::fflush(stdout);
     }
-    frmPrintLine(header, 40, "NROWS  :%10d", side);
-    frmPrintLine(header, 41, "NCOLS  :%10d", side);
+    frmPrintLine(header, FrmLine::rows, "NROWS  :%10d", side);
+    frmPrintLine(header, FrmLine::cols, "NCOLS  :%10d", side);
     const float dx = static_cast<float>(left), dy = static_cast<float>(bottom);
     moveCoordinates(header, [&](float& x, float& y) {
         x -= dx;
         y -= dy;
     });
-    frmReplaceLine(line(header, 73), "BITMASK:$NULL");
+    frmReplaceLine(line(header, FrmLine::bitmask), "BITMASK:$NULL");
     return 0;
 }
 
@@ -321,13 +301,13 @@ int frmTruncate(char* header, int* pixels) {
     // The header describes the T x T block kept (half the old sizes only
     // when the smaller side is a multiple of 1024): the writer and any reader
     // take the pixel count from NROWS and NCOLS.
-    frmPrintLine(header, 40, "NROWS  :%10d", t);
-    frmPrintLine(header, 41, "NCOLS  :%10d", t);
+    frmPrintLine(header, FrmLine::rows, "NROWS  :%10d", t);
+    frmPrintLine(header, FrmLine::cols, "NCOLS  :%10d", t);
     moveCoordinates(header, [](float& x, float& y) {
         x *= 0.5f;
         y *= 0.5f;
     });
-    frmReplaceLine(line(header, 73), "BITMASK:$NULL");
+    frmReplaceLine(line(header, FrmLine::bitmask), "BITMASK:$NULL");
     halveOctmask(header);
     return 0;
 }
@@ -386,7 +366,7 @@ int frmReorient(int code, char* header, int* pixels) {
         default: x = oy, y = ox; break;
         }
     });
-    frmReplaceLine(line(header, 73), "BITMASK:$NULL");
+    frmReplaceLine(line(header, FrmLine::bitmask), "BITMASK:$NULL");
     int oct[8];
     readOctmask(header, oct);
     writeOctmask(header, oct);

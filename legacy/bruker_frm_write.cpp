@@ -44,7 +44,7 @@ int writeFully(int handle, const void* data, std::uint64_t n, int* count) {
 
 // rows * columns from the header; 0 when the sizes are not usable.
 std::uint64_t pixelCountOf(const char* header) {
-    int rows = leadingInt(header, 40, 0), cols = leadingInt(header, 41, 0);
+    int rows = leadingInt(header, FrmLine::rows, 0), cols = leadingInt(header, FrmLine::cols, 0);
     if (rows < 1 || cols < 1) return 0;
     std::uint64_t n = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
     return n > static_cast<std::uint64_t>(INT_MAX) ? 0 : n;
@@ -53,8 +53,8 @@ std::uint64_t pixelCountOf(const char* header) {
 bool refuseSize(const char* header, std::uint64_t* n) {
     *n = pixelCountOf(header);
     if (*n != 0) return false;
-    frmSay("\a\nFRM2FRM-F-bad image dimensions: rows: %d cols: %d\n", leadingInt(header, 40, 0),
-        leadingInt(header, 41, 0));
+    frmSay("\a\nFRM2FRM-F-bad image dimensions: rows: %d cols: %d\n", leadingInt(header, FrmLine::rows, 0),
+        leadingInt(header, FrmLine::cols, 0));
     return true;
 }
 
@@ -148,8 +148,8 @@ int frmWrite(const char* name, char* header, int* pixels) {
     std::int64_t total = 0;
     for (std::uint64_t i = 0; i < n; ++i) total += pixels[i];
 
-    const int layout = leadingInt(header, 0, 0);
-    const std::string counts = frmLineValue(header, 19);
+    const int layout = leadingInt(header, FrmLine::format, 0);
+    const std::string counts = frmLineValue(header, FrmLine::counts);
     char text[160];
     if (layout < 100) {
         // Five fields of 12 characters; the line keeps as many as it held.
@@ -172,7 +172,7 @@ int frmWrite(const char* name, char* header, int* pixels) {
 }
 
 int frmWrite86(const char* name, char* header, int* pixels) {
-    frmPrintLine(header, 0, "FORMAT :%10d", 86);
+    frmPrintLine(header, FrmLine::format, "FORMAT :%10d", 86);
     std::uint64_t n = 0;
     if (refuseSize(header, &n)) return 1;
 
@@ -236,20 +236,20 @@ int frmWrite86(const char* name, char* header, int* pixels) {
             }
             storeLe(packed + i * static_cast<std::uint64_t>(pixelBytes), static_cast<std::uint32_t>(v), pixelBytes);
         }
-        frmPrintLine(header, 20, "NOVERFL:%10d", static_cast<int>(overflows));
-        frmPrintLine(header, 39, "NPIXELB:%10d", pixelBytes);
+        frmPrintLine(header, FrmLine::overflows, "NOVERFL:%10d", static_cast<int>(overflows));
+        frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%10d", pixelBytes);
     } else {
-        frmPrintLine(header, 20, "NOVERFL:%10d", 0);
-        frmPrintLine(header, 39, "NPIXELB:%10d", 4);
+        frmPrintLine(header, FrmLine::overflows, "NOVERFL:%10d", 0);
+        frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%10d", 4);
         long long exposure[3] = {0, 0, 0};
-        const bool baseline = frmScanIntegers(frmLineValue(header, 79), exposure, 3) == 3 && exposure[2] > 0;
-        if (!negative && leadingInt(header, 1, 0) > 8 && baseline && largest > 65535 && largest < 0x80000) {
+        const bool baseline = frmScanIntegers(frmLineValue(header, FrmLine::exposures), exposure, 3) == 3 && exposure[2] > 0;
+        if (!negative && leadingInt(header, FrmLine::version, 0) > 8 && baseline && largest > 65535 && largest < 0x80000) {
             int shift = 1;
             while ((largest >> shift) > 65535) ++shift;
             for (std::uint64_t i = 0; i < n; ++i)
                 storeLe(packed + 2 * i, static_cast<std::uint32_t>(pixels[i] >> shift), 2);
-            frmPrintLine(header, 58, "LINEAR :%14.7f%14.7f", static_cast<double>(1 << shift), 0.0);
-            frmPrintLine(header, 39, "NPIXELB:%10d", 2);
+            frmPrintLine(header, FrmLine::linear, "LINEAR :%14.7f%14.7f", static_cast<double>(1 << shift), 0.0);
+            frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%10d", 2);
             pixelBytes = 2;
         }
     }
@@ -261,19 +261,28 @@ int frmWrite86(const char* name, char* header, int* pixels) {
     return writeFrame(name, header, blocks);
 }
 
-int frmWrite100(const char* name, char* header, int* pixels) {
-    frmPrintLine(header, 0, "FORMAT :%-72ld", 100L);
-    std::uint64_t n = 0;
-    if (refuseSize(header, &n)) return 1;
+namespace {
 
-    // The baseline: third value of line 79 (missing: 0).  The reader adds it
-    // back only for version 9 and later, and a negative one cannot be
-    // encoded, so those frames are written without a baseline.
+// The FORMAT 100 baseline: the third value of the NEXP line (missing: 0).
+// The reader adds it back only for version 9 and later, and a negative one
+// cannot be encoded, so those frames are written without a baseline.
+std::int64_t baseline100(const char* header) {
     long long exposure[3] = {0, 0, 0};
-    std::int64_t b = frmScanIntegers(frmLineValue(header, 79), exposure, 3) == 3 ? exposure[2] : 0;
-    if (b < 0 || leadingInt(header, 1, 0) <= 8) b = 0;
-    const int entrySize = b >= 65354 ? 4 : b >= 256 ? 2 : b >= 1 ? 1 : 0;
+    std::int64_t b = frmScanIntegers(frmLineValue(header, FrmLine::exposures), exposure, 3) == 3 ? exposure[2] : 0;
+    if (b < 0 || leadingInt(header, FrmLine::version, 0) <= 8) b = 0;
+    return b;
+}
 
+// The smallest of the five FORMAT 100 encodings of the pixels: 4-byte
+// pixels; 1-byte with 2- and 4-byte overflows; 2-byte with 4-byte overflows;
+// and the last two again with a baseline and an underflow table.
+struct Encoding100 {
+    int pixelBytes;
+    bool withBaseline;
+    long long counts[3];  // underflows (-1: no table), 2-byte and 4-byte overflows
+};
+
+Encoding100 chooseEncoding100(const int* pixels, std::uint64_t n, std::int64_t b, int entrySize) {
     std::uint64_t u = 0, o1 = 0, o2 = 0, o1b = 0, o2b = 0, negative = 0;
     for (std::uint64_t i = 0; i < n; ++i) {
         const std::int64_t v = pixels[i];
@@ -304,43 +313,40 @@ int frmWrite100(const char* name, char* header, int* pixels) {
     }
 
     static const int pixelBytesOf[5] = {4, 1, 2, 1, 2};
-    const int pixelBytes = pixelBytesOf[choice];
-    const bool withBaseline = choice >= 3;
-    long long counts[3];
+    auto count = [](std::uint64_t c) { return static_cast<long long>(c); };
     switch (choice) {
-    case 0: counts[0] = -1, counts[1] = 0, counts[2] = 0; break;
-    case 1: counts[0] = -1, counts[1] = static_cast<long long>(o1), counts[2] = static_cast<long long>(o2); break;
-    case 2: counts[0] = -1, counts[1] = 0, counts[2] = static_cast<long long>(o2); break;
-    case 3: counts[0] = static_cast<long long>(u), counts[1] = static_cast<long long>(o1b), counts[2] = static_cast<long long>(o2b); break;
-    default: counts[0] = static_cast<long long>(u), counts[1] = 0, counts[2] = static_cast<long long>(o2b); break;
+    case 0: return {pixelBytesOf[0], false, {-1, 0, 0}};
+    case 1: return {pixelBytesOf[1], false, {-1, count(o1), count(o2)}};
+    case 2: return {pixelBytesOf[2], false, {-1, 0, count(o2)}};
+    case 3: return {pixelBytesOf[3], true, {count(u), count(o1b), count(o2b)}};
+    default: return {pixelBytesOf[4], true, {count(u), 0, count(o2b)}};
     }
-    frmPrintLine(header, 20, "NOVERFL:%-23lld %-23lld %-23lld ", counts[0], counts[1], counts[2]);
-    frmPrintLine(header, 39, "NPIXELB:%-35ld %-35ld ", static_cast<long>(pixelBytes), static_cast<long>(entrySize));
+}
 
-    std::vector<unsigned char> under, over2, over4;
-    // A zeroed, padded table of count entries; false after the message (and
-    // with the output removed unless debugging) when memory runs out.
-    auto allocateTable = [&](std::vector<unsigned char>& table, long long count, std::uint64_t entryBytes,
-                             const char* what) {
-        try {
-            if (count > 0) table.assign(static_cast<std::size_t>(pad16(static_cast<std::uint64_t>(count) * entryBytes)), 0);
-            return true;
-        } catch (const std::bad_alloc&) {
-            frmSay("\a\nFRM2FRM-F-out of memory->too many %s\n", what);
-            if (frmDebugLevel() == 0) ::unlink(name);
-            return false;
-        }
-    };
-    if (!allocateTable(under, counts[0], static_cast<std::uint64_t>(entrySize), "underflows") ||
-        !allocateTable(over2, counts[1], 2, "2-byte overflows") || !allocateTable(over4, counts[2], 4, "4-byte overflows"))
-        return 1;
+// A zeroed, padded table of count entries; false after the message (and
+// with the output removed unless debugging) when memory runs out.
+bool allocateTable(std::vector<unsigned char>& table, long long count, std::uint64_t entryBytes, const char* what,
+                   const char* name) {
+    try {
+        if (count > 0) table.assign(static_cast<std::size_t>(pad16(static_cast<std::uint64_t>(count) * entryBytes)), 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        frmSay("\a\nFRM2FRM-F-out of memory->too many %s\n", what);
+        if (frmDebugLevel() == 0) ::unlink(name);
+        return false;
+    }
+}
 
+// Moves the values below the baseline and the overflows into their tables
+// and packs the pixels in place to the encoding's width.
+void encode100(int* pixels, std::uint64_t n, const Encoding100& e, std::int64_t b, int entrySize,
+               std::vector<unsigned char>& under, std::vector<unsigned char>& over2, std::vector<unsigned char>& over4) {
     unsigned char* packed = reinterpret_cast<unsigned char*>(pixels);
     std::size_t nextUnder = 0, next2 = 0, next4 = 0;
     const std::size_t maxUnder = entrySize > 0 ? under.size() / static_cast<std::size_t>(entrySize) : 0;
     for (std::uint64_t i = 0; i < n; ++i) {
         std::int64_t v = pixels[i];
-        if (withBaseline) {
+        if (e.withBaseline) {
             if (v > b) {
                 v -= b;
             } else {
@@ -357,11 +363,36 @@ int frmWrite100(const char* name, char* header, int* pixels) {
             if (2 * (next2 + 1) <= over2.size()) storeLe(&over2[2 * next2++], static_cast<std::uint32_t>(v), 2);
             v = 255;
         }
-        if (pixelBytes < 4) storeLe(packed + i * static_cast<std::uint64_t>(pixelBytes), static_cast<std::uint32_t>(v), pixelBytes);
+        if (e.pixelBytes < 4)
+            storeLe(packed + i * static_cast<std::uint64_t>(e.pixelBytes), static_cast<std::uint32_t>(v), e.pixelBytes);
     }
+}
+
+}  // namespace
+
+int frmWrite100(const char* name, char* header, int* pixels) {
+    frmPrintLine(header, FrmLine::format, "FORMAT :%-72ld", 100L);
+    std::uint64_t n = 0;
+    if (refuseSize(header, &n)) return 1;
+
+    const std::int64_t b = baseline100(header);
+    // 65354 (not 65536) is the bound the maker's writer has always used; kept
+    // so that the files written pick the same entry size as the stored ones.
+    const int entrySize = b >= 65354 ? 4 : b >= 256 ? 2 : b >= 1 ? 1 : 0;
+    const Encoding100 e = chooseEncoding100(pixels, n, b, entrySize);
+    frmPrintLine(header, FrmLine::overflows, "NOVERFL:%-23lld %-23lld %-23lld ", e.counts[0], e.counts[1], e.counts[2]);
+    frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%-35ld %-35ld ", static_cast<long>(e.pixelBytes),
+                 static_cast<long>(entrySize));
+
+    std::vector<unsigned char> under, over2, over4;
+    if (!allocateTable(under, e.counts[0], static_cast<std::uint64_t>(entrySize), "underflows", name) ||
+        !allocateTable(over2, e.counts[1], 2, "2-byte overflows", name) ||
+        !allocateTable(over4, e.counts[2], 4, "4-byte overflows", name))
+        return 1;
+    encode100(pixels, n, e, b, entrySize, under, over2, over4);
 
     std::vector<Block> blocks;
-    blocks.push_back({pixels, n * static_cast<std::uint64_t>(pixelBytes), false, " data",
+    blocks.push_back({pixels, n * static_cast<std::uint64_t>(e.pixelBytes), false, " data",
                       "FRM2FRM-I-wrote image data block\n"});
     if (!under.empty())
         blocks.push_back({under.data(), under.size(), false, " underflow table", "FRM2FRM-I-wrote underflow table block\n"});

@@ -1,3 +1,5 @@
+// The R-AXIS header report of the programs' build: every header field with
+// its name, numbers in the file's byte order.
 #include "legacy/raxis_report.h"
 
 #include <climits>

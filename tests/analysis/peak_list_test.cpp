@@ -1,3 +1,5 @@
+// The peak list: adding, reading and removing by position, copies, the
+// reciprocal vectors and the powder-ring circle search.
 #include "analysis/peak_list.h"
 
 #include <gtest/gtest.h>

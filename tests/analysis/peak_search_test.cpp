@@ -1,3 +1,4 @@
+// The spot search on small synthetic frames: scores, neighbourhoods, limits.
 #include "analysis/peak_search.h"
 
 #include <gtest/gtest.h>

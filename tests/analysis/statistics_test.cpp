@@ -182,6 +182,24 @@ TEST(FrameStatistics, FrameWithoutPixelsIsRefused) {
     EXPECT_EQ(kt_test::thrownMessage([&] { delete[] taller->asymmetry(); }), "wrong size");
 }
 
+// A frame of size 0 gives the empty results whether or not it has a buffer:
+// zero counts, zero means and 18 values 0 / 0.
+TEST(FrameStatistics, FrameOfSizeZeroGivesEmptyResults) {
+    KT::Kestrane fresh;  // no buffer, 0 x 0
+    KT::Kestrane wide;   // no buffer, 5 x 0
+    wide.setWidth(5);
+    auto emptied = kt_analysis::constantFrame(2, 2, 7);  // a buffer, then 0 x 2
+    emptied->setWidth(0);
+    for (KT::Kestrane* frame : {&fresh, &wide, emptied.get()}) {
+        std::unique_ptr<int[]> bins(frame->histogram());
+        EXPECT_EQ(std::vector<int>(bins.get(), bins.get() + 17), std::vector<int>(17, 0));
+        std::unique_ptr<float[]> rings(frame->radial(3));
+        EXPECT_EQ(std::vector<float>(rings.get(), rings.get() + 4), std::vector<float>(4, 0.0f));
+        std::unique_ptr<float[]> sides(frame->asymmetry());
+        for (int i = 0; i < 18; ++i) EXPECT_TRUE(std::isnan(sides[i])) << i;
+    }
+}
+
 TEST(Resolution, RingRadiusAndBack) {
     KT::Kestrane frame;
     frame.setWavelength(1.0f);

@@ -9,6 +9,7 @@
 
 #include "frame/Kestrane"
 #include "tests/fixtures/bruker_writer.h"
+#include "tests/frame_header.h"
 #include "tests/test_support.h"
 
 using kt_fixtures::BrukerFrame;
@@ -63,21 +64,10 @@ TEST(BrukerReader, HeaderLinesFillTheFrame) {
         k.load(path.c_str());
         EXPECT_EQ(k.getWidth(), 4);  // rows
         EXPECT_EQ(k.getHeight(), 2);  // columns
-        EXPECT_FLOAT_EQ(k.getPixelX(), 2.0f);
-        EXPECT_FLOAT_EQ(k.getPixelY(), 2.0f);
-        EXPECT_FLOAT_EQ(k.getBeamX(), 1024.0f);
-        EXPECT_FLOAT_EQ(k.getBeamY(), 512.0f);
-        EXPECT_FLOAT_EQ(k.getDistance(), 50.0f);
-        EXPECT_FLOAT_EQ(k.getWavelength(), 0.71073f);
-        EXPECT_FLOAT_EQ(k.getOscStart(), 12.5f);
-        EXPECT_FLOAT_EQ(k.getOscEnd(), 12.75f);
-        EXPECT_FLOAT_EQ(k.getExposureTime(), 30.0f);
-        EXPECT_FLOAT_EQ(k.getTwoTheta(), -20.0f);
-        EXPECT_STREQ(k.getOscAxis(), "2 theta");
-        EXPECT_STREQ(k.getDate(), "12/31/2026 23:59:58");
-        EXPECT_STREQ(k.getSerialNo(), "N/A");
-        EXPECT_STREQ(k.getFormat(), "BRUKER-FRAME");
-        EXPECT_STREQ(k.getManufacturer(), "BRUKER");
+        EXPECT_HEADER(k, kt_test::FrameHeader().pixelX(2.0f).pixelY(2.0f).beamX(1024.0f).beamY(512.0f)
+                          .distance(50.0f).wavelength(0.71073f).oscStart(12.5f).oscEnd(12.75f)
+                          .exposureTime(30.0f).twoTheta(-20.0f).oscAxis("2 theta").date("12/31/2026 23:59:58")
+                          .serialNo("N/A").format("BRUKER-FRAME").manufacturer("BRUKER"));
         EXPECT_TRUE(KestraneTestAccess::bigEndian(k));
         EXPECT_EQ(std::vector<float>(k.getR(), k.getR() + 3), (std::vector<float>{1, 0, 0}));
         EXPECT_EQ(std::vector<float>(k.getS(), k.getS() + 3), (std::vector<float>{0, 1, 0}));

@@ -8,6 +8,7 @@
 
 #include "frame/Kestrane"
 #include "frame/cbf.h"
+#include "tests/frame_header.h"
 #include "test_support.h"
 #include "tests/fixtures/cbf_writer.h"
 
@@ -51,10 +52,8 @@ TEST(MiniCbf, HeaderValuesAndUnits) {
     EXPECT_FLOAT_EQ(k.getDistance(), 250.0f);  // 0.25000 m
     EXPECT_NEAR(k.getBeamX(), 211.818f, 1e-3);  // 1231.50 pixels of 0.172 mm
     EXPECT_NEAR(k.getBeamY(), 217.322f, 1e-3);
-    EXPECT_FLOAT_EQ(k.getWavelength(), 0.9795f);
-    EXPECT_FLOAT_EQ(k.getExposureTime(), 0.995f);
-    EXPECT_FLOAT_EQ(k.getOscStart(), 10.0f);
-    EXPECT_FLOAT_EQ(k.getOscEnd(), 10.25f);
+    EXPECT_HEADER(k, kt_test::FrameHeader().wavelength(0.9795f).exposureTime(0.995f).oscStart(10.0f)
+                      .oscEnd(10.25f));
     EXPECT_STREQ(k.getOscAxis(), "phi");  // "X, CW"
     EXPECT_FLOAT_EQ(k.getTwoTheta(), 12.5f);
     EXPECT_STREQ(k.getDate(), "2009-03-26T10:37:47");  // cut to 19 characters

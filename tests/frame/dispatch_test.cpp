@@ -1,7 +1,11 @@
 // Format detection from the first bytes, and what the dispatch reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "frame/format_table.h"
 #include "test_support.h"
+#include "tests/fixtures/format_samples.h"
 #include "tests/fixtures/smv_writer.h"
 
 using KT::Kestrane;
@@ -67,4 +71,29 @@ TEST(Dispatch, CompressedImagesAreNotSupported) {
     EXPECT_EQ(k.getWidth(), 4);  // the header stays loaded
     EXPECT_STREQ(k.getFilename(), (name + ".hdr").c_str());
     EXPECT_EQ(thrownMessage([&] { k.loadCompressedImage(name); }), "Jpeg2000 support not included");
+}
+
+// Every row of the format table has a sample file that guessFormat gives to
+// it, and every sample loads through the dispatch, header and pixels.
+TEST(Dispatch, EveryFormatOfTheTableHasALoadingSample) {
+    TempDir dir;
+    const auto samples = kt_fixtures::formatSamples(8, 6);
+    for (const KT::FormatReader& row : KT::formatTable()) {
+        const bool sampled = std::any_of(samples.begin(), samples.end(),
+                                         [&](const kt_fixtures::FormatSample& s) { return s.format == row.name; });
+        EXPECT_TRUE(sampled) << row.name << " has no sample in tests/fixtures/format_samples.cpp";
+    }
+    for (const kt_fixtures::FormatSample& s : samples) {
+        SCOPED_TRACE(s.name);
+        const std::string path = dir.path(s.fileName);
+        kt_test::writeFile(path, s.bytes);
+        EXPECT_EQ(KT::guessFormat(path), s.format);
+        Kestrane header;
+        header.loadHeader(path.c_str());
+        Kestrane frame(path.c_str());
+        EXPECT_GT(frame.getWidth(), 0);
+        EXPECT_EQ(frame.getWidth(), header.getWidth());
+        EXPECT_EQ(frame.getImageCount(),
+                  static_cast<std::uint64_t>(frame.getWidth()) * static_cast<std::uint64_t>(frame.getHeight()));
+    }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
+#include "tests/frame_header.h"
 #include "test_support.h"
 #include "tests/fixtures/smv_writer.h"
 
@@ -43,17 +45,9 @@ TEST(FrameObject, AccessorsStoreWhatTheyAreGiven) {
     k.setPixelY(0.2f);
     k.setExposureTime(3);
     k.setOscAxis("omega");
-    EXPECT_EQ(k.getBeamX(), 1.5f);
-    EXPECT_EQ(k.getBeamY(), 2.5f);
-    EXPECT_EQ(k.getWavelength(), 0.98f);
-    EXPECT_EQ(k.getDistance(), 150);
-    EXPECT_EQ(k.getTwoTheta(), -20);
-    EXPECT_EQ(k.getOscStart(), 10);
-    EXPECT_EQ(k.getOscEnd(), 11);
-    EXPECT_EQ(k.getPixelX(), 0.1f);
-    EXPECT_EQ(k.getPixelY(), 0.2f);
-    EXPECT_EQ(k.getExposureTime(), 3);
-    EXPECT_STREQ(k.getOscAxis(), "omega");
+    EXPECT_HEADER(k, kt_test::FrameHeader().beamX(1.5f).beamY(2.5f).wavelength(0.98f).distance(150)
+                      .twoTheta(-20).oscStart(10).oscEnd(11).pixelX(0.1f).pixelY(0.2f).exposureTime(3)
+                      .oscAxis("omega"));
     k.constructor();
     EXPECT_EQ(k.getBeamX(), 0);
     EXPECT_STREQ(k.getOscAxis(), "");
@@ -175,6 +169,21 @@ TEST(Exception, MessageConstructorPrintsOnce) {
     KestraneException quiet;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(quiet.getMessage(), "");
+}
+
+// A boundary catches the library's failures with the standard ones.
+TEST(Exception, CaughtAsRuntimeErrorWithTheMessage) {
+    testing::internal::CaptureStdout();
+    Kestrane k;
+    std::string what;
+    try {
+        k.getImage();
+    } catch (const std::runtime_error& e) {
+        what = e.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Exception: image is NULL \n");
+    EXPECT_EQ(what, "image is NULL");
+    EXPECT_STREQ(KestraneException().what(), "");
 }
 
 TEST(ByteOrder, SwapsOneValueInPlace) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "frame/Kestrane"
+#include "frame/byte_order.h"
 #include "frame/mar_header.h"
 #include "tests/fixtures/mar_writer.h"
+#include "tests/frame_header.h"
 #include "tests/stdio_file.h"
 #include "tests/test_support.h"
 
@@ -80,28 +82,16 @@ TEST(MarCcdHeader, FieldsInBothByteOrders) {
         KT::Kestrane k;
         k.loadHeader(path.c_str());
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        EXPECT_EQ(3, k.getWidth());
-        EXPECT_EQ(2, k.getHeight());
-        EXPECT_FLOAT_EQ(100.0f, k.getDistance());
-        EXPECT_FLOAT_EQ(50.0f, k.getBeamX());
-        EXPECT_FLOAT_EQ(60.0f, k.getBeamY());
-        EXPECT_FLOAT_EQ(2.0f, k.getExposureTime());
-        EXPECT_FLOAT_EQ(10.0f, k.getOscStart());
-        EXPECT_FLOAT_EQ(11.0f, k.getOscEnd());
-        EXPECT_STREQ("omega", k.getOscAxis());
-        EXPECT_FLOAT_EQ(0.079f, k.getPixelX());
-        EXPECT_FLOAT_EQ(0.08f, k.getPixelY());
-        EXPECT_FLOAT_EQ(1.0f, k.getWavelength());
-        EXPECT_FLOAT_EQ(0.0f, k.getTwoTheta());
-        // The first non-empty text field, read as bytes in either order.
-        EXPECT_STREQ("12/31/2026 10:11:12", k.getDate());
-        EXPECT_STREQ("N/A", k.getSerialNo());
-        EXPECT_STREQ("MARCCD", k.getFormat());
-        EXPECT_STREQ("MAR", k.getManufacturer());
+        // The date is the first non-empty text field, read as bytes in either order.
+        EXPECT_HEADER(k, kt_test::FrameHeader().width(3).height(2).distance(100.0f).beamX(50.0f).beamY(60.0f)
+                          .exposureTime(2.0f).oscStart(10.0f).oscEnd(11.0f).oscAxis("omega").pixelX(0.079f)
+                          .pixelY(0.08f).wavelength(1.0f).twoTheta(0.0f).date("12/31/2026 10:11:12")
+                          .serialNo("N/A").format("MARCCD").manufacturer("MAR"));
     }
 }
 
 TEST(MarCcdHeader, DistanceAxisAndRange) {
+    namespace at = KT::MarCcdOffset;
     kt_test::TempDir dir;
     std::string path = dir.path("frame.mccd");
     auto load = [&](const kt_fixtures::MarCcdFrame& frame, KT::Kestrane& k) {
@@ -113,42 +103,39 @@ TEST(MarCcdHeader, DistanceAxisAndRange) {
     // Distance from the third word when the first two are 0; axis 4 (phi)
     // with equal start and end angles ends at start + range.
     kt_fixtures::MarCcdFrame frame = kt_fixtures::marCcdFrame(2, 2);
-    frame.words[1664] = 0;
-    frame.words[1720] = 0;
-    frame.words[1752] = 250000;
-    frame.words[1756] = 4;
-    frame.words[1692 + 16] = 30000;
-    frame.words[1728 + 16] = 30000;
-    frame.words[1760] = 500;
+    frame.words[at::distance] = 0;
+    frame.words[at::startDistance] = 0;
+    frame.words[at::endDistance] = 250000;
+    frame.words[at::rotationAxis] = 4;
+    frame.words[at::startAngles + 16] = 30000;
+    frame.words[at::endAngles + 16] = 30000;
+    frame.words[at::rotationRange] = 500;
     KT::Kestrane k;
     EXPECT_EQ("no exception", load(frame, k));
-    EXPECT_FLOAT_EQ(250.0f, k.getDistance());
-    EXPECT_STREQ("phi", k.getOscAxis());
-    EXPECT_FLOAT_EQ(30.0f, k.getOscStart());
-    EXPECT_FLOAT_EQ(30.5f, k.getOscEnd());
+    EXPECT_HEADER(k, kt_test::FrameHeader().distance(250.0f).oscAxis("phi").oscStart(30.0f).oscEnd(30.5f));
 
     // A missing end angle (0) is filled the same way.
-    frame.words[1728 + 16] = 0;
+    frame.words[at::endAngles + 16] = 0;
     KT::Kestrane k2;
     load(frame, k2);
     EXPECT_FLOAT_EQ(30.5f, k2.getOscEnd());
 
     // The sum is rounded once: start 0.001 plus range 0.014 is the float
     // nearest 0.015 in double arithmetic, not the float sum 0.0150000006.
-    frame.words[1692 + 16] = 1;
-    frame.words[1760] = 14;
+    frame.words[at::startAngles + 16] = 1;
+    frame.words[at::rotationRange] = 14;
     KT::Kestrane k6;
     load(frame, k6);
     EXPECT_EQ(static_cast<float>(static_cast<float>(0.001) + 14 * 0.001), k6.getOscEnd());
     EXPECT_NE(static_cast<float>(0.001) + static_cast<float>(0.014), k6.getOscEnd());
 
-    frame.words[1756] = 7;
+    frame.words[at::rotationAxis] = 7;
     KT::Kestrane k3;
     EXPECT_EQ("MARCCD rotation axis out of range", load(frame, k3));
     EXPECT_FLOAT_EQ(250.0f, k3.getDistance());  // set before the axis was read
 
-    frame.words[1756] = 0;
-    frame.words[1052] = 99;
+    frame.words[at::rotationAxis] = 0;
+    frame.words[at::byteOrder] = 99;
     KT::Kestrane k4;
     EXPECT_EQ("Error byte swapping CCD header", load(frame, k4));
 
@@ -399,17 +386,9 @@ TEST(Mar345Header, FrameFields) {
     kt_fixtures::writeBytes(path, kt_fixtures::mar345Bytes(frame));
     KT::Kestrane k;
     k.loadHeader(path.c_str());
-    EXPECT_EQ(6, k.getWidth());
-    EXPECT_EQ(4, k.getHeight());
-    EXPECT_FLOAT_EQ(0.1f, k.getPixelX());
-    EXPECT_FLOAT_EQ(20.0f * 0.1f, k.getBeamX());
-    EXPECT_FLOAT_EQ(30.0f * 0.1f, k.getBeamY());
-    EXPECT_FLOAT_EQ(150.0f, k.getDistance());
-    EXPECT_FLOAT_EQ(1.0f, k.getWavelength());
-    EXPECT_FLOAT_EQ(30.0f, k.getExposureTime());
-    EXPECT_STREQ("phi", k.getOscAxis());
-    EXPECT_FLOAT_EQ(1.0f, k.getOscStart());
-    EXPECT_FLOAT_EQ(2.0f, k.getOscEnd());
+    EXPECT_HEADER(k, kt_test::FrameHeader().width(6).height(4).pixelX(0.1f).beamX(20.0f * 0.1f)
+                      .beamY(30.0f * 0.1f).distance(150.0f).wavelength(1.0f).exposureTime(30.0f).oscAxis("phi")
+                      .oscStart(1.0f).oscEnd(2.0f));
     EXPECT_EQ(0, std::strncmp("MON JAN  1 10:00:00", k.getDate(), 19));
     EXPECT_STREQ("17", k.getSerialNo());
     EXPECT_STREQ("MAR345", k.getFormat());
@@ -426,12 +405,8 @@ TEST(Mar345Header, FrameFields) {
     kt_fixtures::writeBytes(path, kt_fixtures::mar345Bytes(other));
     KT::Kestrane k2;
     k2.loadHeader(path.c_str());
-    EXPECT_EQ(3450, k2.getWidth());
-    EXPECT_EQ(3450, k2.getHeight());
-    EXPECT_STREQ("omega", k2.getOscAxis());
-    EXPECT_FLOAT_EQ(3.0f, k2.getOscStart());
-    EXPECT_FLOAT_EQ(80.0f, k2.getDistance());
-    EXPECT_FLOAT_EQ(1.2f, k2.getWavelength());
+    EXPECT_HEADER(k2, kt_test::FrameHeader().width(3450).height(3450).oscAxis("omega").oscStart(3.0f)
+                      .distance(80.0f).wavelength(1.2f));
     EXPECT_GT(k2.getPixelX(), 1000.0f);  // 100 stored big-endian is not 100
 }
 
@@ -497,17 +472,7 @@ TEST(OldMarHeader, FrameFields) {
     kt_fixtures::writeBytes(path, kt_fixtures::oldMarBytes(kt_fixtures::oldMarFrame(120, 110)));
     KT::Kestrane k;
     k.loadHeader(path.c_str());
-    EXPECT_EQ(120, k.getWidth());
-    EXPECT_EQ(110, k.getHeight());
-    EXPECT_FLOAT_EQ(45.0f, k.getExposureTime());
-    EXPECT_FLOAT_EQ(9.0f, k.getBeamX());
-    EXPECT_FLOAT_EQ(9.5f, k.getBeamY());
-    EXPECT_FLOAT_EQ(200.0f, k.getDistance());
-    EXPECT_FLOAT_EQ(3.0f, k.getOscStart());
-    EXPECT_FLOAT_EQ(4.5f, k.getOscEnd());
-    EXPECT_FLOAT_EQ(0.15f, k.getPixelX());
-    EXPECT_FLOAT_EQ(0.16f, k.getPixelY());
-    EXPECT_STREQ("phi", k.getOscAxis());
-    EXPECT_STREQ("N/A", k.getDate());
-    EXPECT_STREQ("MAR300", k.getFormat());
+    EXPECT_HEADER(k, kt_test::FrameHeader().width(120).height(110).exposureTime(45.0f).beamX(9.0f).beamY(9.5f)
+                      .distance(200.0f).oscStart(3.0f).oscEnd(4.5f).pixelX(0.15f).pixelY(0.16f).oscAxis("phi")
+                      .date("N/A").format("MAR300"));
 }

@@ -1,3 +1,4 @@
+// The Oxford reader: header fields, raw and difference-compressed pixels, bad files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "frame/oxford.h"
 #include "tests/fixtures/oxford_writer.h"
+#include "tests/frame_header.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -42,21 +44,12 @@ TEST(OxfordReader, LoadsHeaderValuesAndCompressedPixels) {
     EXPECT_EQ(k.getWidth(), 7);
     EXPECT_EQ(k.getHeight(), 5);
     EXPECT_EQ(KestraneTestAccess::headerBytes(k), 256 + 512 + 768 + 1024);
-    EXPECT_FLOAT_EQ(k.getPixelX(), 0.03f);
-    EXPECT_FLOAT_EQ(k.getPixelY(), 0.03f);
-    EXPECT_FLOAT_EQ(k.getExposureTime(), 20.0f);
-    EXPECT_FLOAT_EQ(k.getBeamX(), 100.5f);
-    EXPECT_FLOAT_EQ(k.getBeamY(), 101.5f);
-    EXPECT_FLOAT_EQ(k.getWavelength(), 0.71073f);
-    EXPECT_FLOAT_EQ(k.getDistance(), 55.0f);
-    EXPECT_FLOAT_EQ(k.getTwoTheta(), 0.0f);
+    EXPECT_HEADER(k, kt_test::FrameHeader().pixelX(0.03f).pixelY(0.03f).exposureTime(20.0f).beamX(100.5f)
+                      .beamY(101.5f).wavelength(0.71073f).distance(55.0f).twoTheta(0.0f));
     EXPECT_NEAR(k.getOscStart(), 1.0f, 1e-5);
     EXPECT_NEAR(k.getOscEnd(), 2.0f, 1e-5);
-    EXPECT_STREQ(k.getOscAxis(), "phi");
-    EXPECT_STREQ(k.getDate(), "Wed Jan 05 10:20:30 2011");
-    EXPECT_STREQ(k.getSerialNo(), "N/A");
-    EXPECT_STREQ(k.getFormat(), "CRYSALIS");
-    EXPECT_STREQ(k.getManufacturer(), "OXFORD-DIFFRACTION");
+    EXPECT_HEADER(k, kt_test::FrameHeader().oscAxis("phi").date("Wed Jan 05 10:20:30 2011").serialNo("N/A")
+                      .format("CRYSALIS").manufacturer("OXFORD-DIFFRACTION"));
     EXPECT_EQ(k.getR()[0], 1);
     EXPECT_EQ(k.getR()[1], 0);
     EXPECT_EQ(k.getS()[1], -1);
@@ -406,11 +399,8 @@ TEST(OxfordReader, ValuesOutsideShortSectionsAreLeftAlone) {
     k.setExposureTime(5);
     k.setWavelength(1.5f);
     k.load(path.c_str());
-    EXPECT_FLOAT_EQ(k.getPixelX(), 0.03f);
-    EXPECT_FLOAT_EQ(k.getPixelY(), 0.03f);
-    EXPECT_FLOAT_EQ(k.getExposureTime(), 5);
-    EXPECT_FLOAT_EQ(k.getWavelength(), 1.5f);
-    EXPECT_STREQ(k.getOscAxis(), "unknown");
+    EXPECT_HEADER(k, kt_test::FrameHeader().pixelX(0.03f).pixelY(0.03f).exposureTime(5).wavelength(1.5f)
+                      .oscAxis("unknown"));
     EXPECT_EQ(imageOf(k), std::vector<unsigned int>(f.pixels.begin(), f.pixels.end()));
 }
 

@@ -1,3 +1,4 @@
+// Plane geometry: the circle through three points and point-in-polygon tests.
 #include <gtest/gtest.h>
 
 #include <climits>

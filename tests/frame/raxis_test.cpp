@@ -1,9 +1,11 @@
+// The R-AXIS reader: header fields, byte order, pixel scaling and bad files.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "frame/raxis.h"
 #include "tests/fixtures/raxis_writer.h"
+#include "tests/frame_header.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -31,20 +33,10 @@ TEST(RaxisReader, LoadsHeaderFieldsAndBigEndianPixels) {
 
     Kestrane k;
     k.load(path.c_str());
-    EXPECT_EQ(k.getWidth(), 4);
-    EXPECT_EQ(k.getHeight(), 3);
-    EXPECT_FLOAT_EQ(k.getPixelX(), 0.1f);
-    EXPECT_FLOAT_EQ(k.getPixelY(), 0.1f);
-    EXPECT_FLOAT_EQ(k.getBeamX(), 2 * 0.1f);
-    EXPECT_FLOAT_EQ(k.getBeamY(), 1.5f * 0.1f);
-    EXPECT_FLOAT_EQ(k.getDistance(), 100.0f);
-    EXPECT_FLOAT_EQ(k.getWavelength(), 1.5418f);
-    EXPECT_FLOAT_EQ(k.getExposureTime(), 60.0f);
-    EXPECT_FLOAT_EQ(k.getTwoTheta(), 12.5f);
-    EXPECT_STREQ(k.getDate(), "2004-05-06");
-    EXPECT_STREQ(k.getSerialNo(), "N/A");
-    EXPECT_STREQ(k.getFormat(), "R-AXIS");
-    EXPECT_STREQ(k.getManufacturer(), "RIGAKU");
+    EXPECT_HEADER(k, kt_test::FrameHeader().width(4).height(3).pixelX(0.1f).pixelY(0.1f).beamX(2 * 0.1f)
+                      .beamY(1.5f * 0.1f).distance(100.0f).wavelength(1.5418f).exposureTime(60.0f)
+                      .twoTheta(12.5f).date("2004-05-06").serialNo("N/A").format("R-AXIS")
+                      .manufacturer("RIGAKU"));
 
     unsigned int* image = k.getImage();
     ASSERT_NE(image, nullptr);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/frame_header.h"
 #include "test_support.h"
 #include "tests/fixtures/smv_writer.h"
 
@@ -35,23 +36,10 @@ TEST_F(SmvTest, LoadsAdscFrame) {
     SmvFrame f = kt_fixtures::adscFrame(3, 2);
     f.pixels = {0, 1, 258, 40000, 65535, 7};
     Kestrane k(write(f).c_str());
-    EXPECT_STREQ(k.getFormat(), "SMV");
-    EXPECT_STREQ(k.getManufacturer(), "ADSC");
-    EXPECT_EQ(k.getWidth(), 3);
-    EXPECT_EQ(k.getHeight(), 2);
-    EXPECT_FLOAT_EQ(k.getPixelX(), 0.1024f);
-    EXPECT_FLOAT_EQ(k.getPixelY(), 0.1024f);
-    EXPECT_FLOAT_EQ(k.getBeamX(), 95.5f);
-    EXPECT_FLOAT_EQ(k.getBeamY(), 96.5f);
-    EXPECT_FLOAT_EQ(k.getDistance(), 150.0f);
-    EXPECT_FLOAT_EQ(k.getWavelength(), 0.9795f);
-    EXPECT_FLOAT_EQ(k.getExposureTime(), 1.5f);
-    EXPECT_FLOAT_EQ(k.getOscStart(), 10.0f);
-    EXPECT_FLOAT_EQ(k.getOscEnd(), 11.0f);
-    EXPECT_EQ(k.getTwoTheta(), 0);
-    EXPECT_STREQ(k.getOscAxis(), "phi");
-    EXPECT_STREQ(k.getSerialNo(), "915");
-    EXPECT_STREQ(k.getDate(), "Tue Jun 24 10:11:12 2025");
+    EXPECT_HEADER(k, kt_test::FrameHeader().format("SMV").manufacturer("ADSC").width(3).height(2)
+                      .pixelX(0.1024f).pixelY(0.1024f).beamX(95.5f).beamY(96.5f).distance(150.0f)
+                      .wavelength(0.9795f).exposureTime(1.5f).oscStart(10.0f).oscEnd(11.0f).twoTheta(0)
+                      .oscAxis("phi").serialNo("915").date("Tue Jun 24 10:11:12 2025"));
     EXPECT_EQ(KestraneTestAccess::headerBytes(k), 512);
     EXPECT_TRUE(k.isOriginalImg());
     const unsigned int expected[] = {0, 1, 258, 40000, 65535, 7};
@@ -289,21 +277,9 @@ TEST_F(SmvTest, SaturnHeader) {
     Kestrane k;
     KestraneTestAccess::manufacturer(k) = "before";
     k.load(write(f).c_str());
-    EXPECT_STREQ(k.getFormat(), "SMV");
-    EXPECT_STREQ(k.getManufacturer(), "RIGAKU");
-    EXPECT_FLOAT_EQ(k.getPixelX(), 0.1f);
-    EXPECT_FLOAT_EQ(k.getPixelY(), 0.1f);
-    EXPECT_FLOAT_EQ(k.getBeamX(), 51.2f);
-    EXPECT_FLOAT_EQ(k.getBeamY(), 25.6f);
-    EXPECT_FLOAT_EQ(k.getTwoTheta(), -20);
-    EXPECT_FLOAT_EQ(k.getDistance(), 50);
-    EXPECT_FLOAT_EQ(k.getWavelength(), 1.5418f);
-    EXPECT_FLOAT_EQ(k.getOscStart(), 5);
-    EXPECT_FLOAT_EQ(k.getOscEnd(), 6);
-    EXPECT_EQ(k.getExposureTime(), 0);
-    EXPECT_STREQ(k.getOscAxis(), "Omega");
-    EXPECT_STREQ(k.getSerialNo(), "A1234");
-    EXPECT_STREQ(k.getDate(), "2025-06-24 10:11:12");
+    EXPECT_HEADER(k, kt_test::FrameHeader().format("SMV").manufacturer("RIGAKU").pixelX(0.1f).pixelY(0.1f)
+                      .beamX(51.2f).beamY(25.6f).twoTheta(-20).distance(50).wavelength(1.5418f).oscStart(5)
+                      .oscEnd(6).exposureTime(0).oscAxis("Omega").serialNo("A1234").date("2025-06-24 10:11:12"));
     const float r[3] = {1, 0, 0}, s[3] = {0, -1, 0};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(k.getR()[i], r[i]);
@@ -331,11 +307,8 @@ TEST_F(SmvTest, RaxisSmvHeaderAndDefaults) {
     k.setDistance(77);
     k.setExposureTime(3);
     k.load(write(f).c_str());
-    EXPECT_EQ(k.getExposureTime(), 0);
-    EXPECT_STREQ(k.getSerialNo(), "N/A");
-    EXPECT_STREQ(k.getDate(), "2025-06-24 10:11:12");
-    EXPECT_FLOAT_EQ(k.getTwoTheta(), 12.5f);
-    EXPECT_FLOAT_EQ(k.getDistance(), 77);
+    EXPECT_HEADER(k, kt_test::FrameHeader().exposureTime(0).serialNo("N/A").date("2025-06-24 10:11:12")
+                      .twoTheta(12.5f).distance(77));
 
     f.erase("RX_CREATE_DATE");
     f.erase("RX_DETECTOR_VECTORS");

@@ -7,6 +7,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "tests/frame_header.h"
 #include "test_support.h"
 #include "tests/fixtures/smv_writer.h"
 
@@ -55,20 +56,9 @@ TEST(ProgramsFrame, CopyFromTakesSizeGeometryNamesAndPixels) {
     copy.setImage(three);
 
     EXPECT_EQ(copy.copyFrom(&source), &copy);
-    EXPECT_EQ(copy.getWidth(), 6);
-    EXPECT_EQ(copy.getHeight(), 4);
-    EXPECT_FLOAT_EQ(copy.getBeamX(), 95.5f);
-    EXPECT_FLOAT_EQ(copy.getBeamY(), 96.5f);
-    EXPECT_FLOAT_EQ(copy.getDistance(), 150.0f);
-    EXPECT_FLOAT_EQ(copy.getWavelength(), 0.9795f);
-    EXPECT_FLOAT_EQ(copy.getTwoTheta(), 12.5f);
-    EXPECT_FLOAT_EQ(copy.getOscStart(), 10.0f);
-    EXPECT_FLOAT_EQ(copy.getOscEnd(), 11.0f);
-    EXPECT_FLOAT_EQ(copy.getPixelX(), 0.1024f);
-    EXPECT_FLOAT_EQ(copy.getPixelY(), 0.1024f);
-    EXPECT_STREQ(copy.getOscAxis(), "omega");
-    EXPECT_STREQ(copy.getFormat(), "SMV");
-    EXPECT_STREQ(copy.getManufacturer(), "ADSC");
+    EXPECT_HEADER(copy, kt_test::FrameHeader().width(6).height(4).beamX(95.5f).beamY(96.5f).distance(150.0f)
+                      .wavelength(0.9795f).twoTheta(12.5f).oscStart(10.0f).oscEnd(11.0f).pixelX(0.1024f)
+                      .pixelY(0.1024f).oscAxis("omega").format("SMV").manufacturer("ADSC"));
     EXPECT_STREQ(copy.getFilename(), dir.path("frame.img").c_str());
     EXPECT_TRUE(copy.isOriginalImg());
     ASSERT_NE(copy.getImage(), source.getImage());

@@ -1,3 +1,4 @@
+// The R-AXIS header report of the programs' build.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The kestspots program: spot reports, histograms and command-line errors.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

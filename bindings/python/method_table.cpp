@@ -1,0 +1,356 @@
+// Every function of the module is one generic caller bound to its entry of
+// the operation table: it converts the argument tuple by the parameter
+// types of a form, calls the form once and turns its result into a Python
+// value.  Nothing here is written per operation.
+#include "bindings/python/method_table.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bindings/python/conversions.h"
+#include "bindings/common/registry.h"
+#include "frame/exception.h"
+
+namespace KP {
+
+namespace {
+
+using KB::ArgType;
+using KB::Form;
+using KB::Operation;
+using KB::Ownership;
+using KB::ResultType;
+
+PyObject* gLibraryError = nullptr;
+
+// The registration entries stand in the table right after the last
+// operation of their class.
+struct Registration {
+    const char* after;
+    const char* name;
+    ArgType type;
+};
+constexpr Registration kRegistrations[] = {
+    {"Kestrane_jpeg", "Kestrane_swigregister", ArgType::Kestrane},
+    {"KestraneException_getMessage", "KestraneException_swigregister", ArgType::KestraneException},
+    {"delete_Peak", "Peak_swigregister", ArgType::Peak},
+    {"PeakList_remove", "PeakList_swigregister", ArgType::PeakList},
+    {"delete_ProfPeak", "ProfPeak_swigregister", ArgType::ProfPeak},
+    {"Profile_getIntensities", "Profile_swigregister", ArgType::Profile},
+};
+constexpr int kRegistrationCount = static_cast<int>(sizeof kRegistrations / sizeof kRegistrations[0]);
+
+// The largest parameter count of any form.
+constexpr int kMaxParams = 10;
+
+// What runForm needs of a form, worked out once from the description.
+struct ParamPlan {
+    ArgType type;
+    bool handle;
+    int typeIndex;
+    KB::TypeRecord* record;  // for handles and texts
+};
+struct FormPlan {
+    ParamPlan params[kMaxParams];
+    KB::TypeRecord* resultRecord;
+    bool checksArrays;  // a parameter with an element count
+    bool changesRegistry;  // makes, destroys or replaces what the registry records
+    bool mayBeSkipped;     // a null for a parameter that makes the call do nothing
+};
+std::vector<FormPlan>& plans() {
+    static auto* all = new std::vector<FormPlan>();
+    return *all;
+}
+const FormPlan& planOf(const Form& form) { return plans()[static_cast<std::size_t>(&form - KB::formTable())]; }
+
+void makePlans() {
+    std::vector<FormPlan>& all = plans();
+    if (!all.empty()) return;
+    all.resize(static_cast<std::size_t>(KB::formCount()));
+    for (int f = 0; f < KB::formCount(); ++f) {
+        const Form& form = KB::formTable()[f];
+        FormPlan& plan = all[static_cast<std::size_t>(f)];
+        for (int i = 0; i < form.paramCount && i < kMaxParams; ++i) {
+            const ArgType type = form.params[i].type;
+            const int index = KB::typeIndex(type);
+            plan.params[i] = ParamPlan{type, KB::isHandle(type), index, index >= 0 ? KB::moduleType(index) : nullptr};
+        }
+        const int result = KB::typeIndex(form.result);
+        plan.resultRecord = result >= 0 ? KB::moduleType(result) : nullptr;
+        plan.changesRegistry = form.ownership != Ownership::None || (form.flags & KB::kReplacesStorage) ||
+                               KB::isPointerResult(form.result);
+        plan.mayBeSkipped = false;
+        for (int i = 0; i < form.paramCount; ++i) plan.mayBeSkipped |= form.params[i].null == KB::NullRule::NoOp;
+        plan.checksArrays = false;
+        for (int i = 0; i < form.paramCount; ++i) plan.checksArrays |= form.params[i].elements != nullptr;
+    }
+}
+
+const Operation* operationOfSelf(PyObject* self) {
+    return static_cast<const Operation*>(PyCapsule_GetPointer(self, nullptr));
+}
+
+PyObject* argumentError(int kind, const Operation& op, int index, ArgType type) {
+    PyErr_SetString(errorClassFor(kind), KB::argumentMessage(op.name, index + 1, type).c_str());
+    return nullptr;
+}
+
+PyObject* nullError(const Operation& op, int index, ArgType type) {
+    PyErr_SetString(PyExc_ValueError, KB::nullReferenceMessage(op.name, index + 1, type).c_str());
+    return nullptr;
+}
+
+// The object whose handle was checked last and found a live object of its
+// own.  Only calls that change what the registry records can change that
+// (they bump the epoch), so a loop of calls on one object asks the
+// registry once.
+struct LastLiveObject {
+    const void* address = nullptr;
+    int type = -1;
+    std::uint64_t epoch = 0;
+};
+LastLiveObject gLastLive;
+std::uint64_t gRegistryEpoch = 1;
+
+KB::Problem checkHandle(const Form& form, int index, const KB::Value* values, int type) {
+    const void* address = values[index].pointer;
+    if (address && gLastLive.address == address && gLastLive.type == type && gLastLive.epoch == gRegistryEpoch)
+        return KB::Problem{KB::Problem::None, index, 0, 0};
+    const KB::Problem problem = KB::registry().checkHandle(form, index, values[index]);
+    if (problem.kind == KB::Problem::None && address) {
+        const KB::Lookup found = KB::registry().lookup(address, type);
+        if (found.lifetime == KB::Lifetime::Live && found.ownObject && !found.inStorage)
+            gLastLive = LastLiveObject{address, type, gRegistryEpoch};
+    }
+    return problem;
+}
+
+// What the registry finds wrong with an argument (deleted, stale, too short,
+// out of range, not an object of its own); false when nothing.
+bool raiseProblem(const Operation& op, const Form& form, const KB::Problem& problem, const KB::Value* args) {
+    if (problem.kind == KB::Problem::None) return false;
+    PyErr_SetString(errorClassFor(KB::problemKind(problem)), KB::problemMessage(op, form, problem, args).c_str());
+    return true;
+}
+
+PyObject* wrongCount(const char* name, int expected, Py_ssize_t given) {
+    if (expected == 0)
+        PyErr_Format(PyExc_TypeError, "%s() takes no arguments (%zd given)", name, given);
+    else
+        PyErr_Format(PyExc_TypeError, "%s() takes exactly %d argument%s (%zd given)", name, expected,
+                     expected == 1 ? "" : "s", given);
+    return nullptr;
+}
+
+// A text of the library as the message of a Python exception.
+void raiseText(PyObject* type, const char* text) {
+    PyObject* message = textFromLibrary(text ? text : "");
+    if (!message) return;
+    PyErr_SetObject(type, message);
+    Py_DECREF(message);
+}
+
+// The call, through the registry when it has something to keep track of
+// (what the form hands out, destroys or replaces, or a null that skips the
+// call).  The library's failures become Python exceptions: none leaves the
+// module as a C++ exception.
+void callLibrary(const Form& form, bool throughRegistry, const KB::Value* args, KB::Value& result) {
+    try {
+        if (throughRegistry)
+            KB::registry().run(form, args, result);
+        else
+            form.call(args, result);
+    } catch (KT::KestraneException& e) {
+        raiseText(gLibraryError, e.getMessage().c_str());
+    } catch (const char* text) {
+        raiseText(gLibraryError, text);
+    } catch (std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (std::exception& e) {
+        raiseText(PyExc_RuntimeError, e.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "unknown C++ exception");
+    }
+}
+
+PyObject* resultOf(const Form& form, const FormPlan& plan, KB::Value& result) {
+    switch (form.result) {
+    case ResultType::Void: Py_RETURN_NONE;
+    case ResultType::Int: return PyLong_FromLong(result.i);
+    case ResultType::UnsignedInt: return PyLong_FromUnsignedLong(result.u);
+    case ResultType::Float: return PyFloat_FromDouble(result.f);
+    case ResultType::Double: return PyFloat_FromDouble(result.d);
+    case ResultType::Bool: return PyBool_FromLong(result.b);
+    case ResultType::Text: return textFromLibrary(result.text);
+    case ResultType::NewText: {
+        PyObject* text = textFromLibrary(result.text);
+        KB::releaseResult(form, result);
+        return text;
+    }
+    default: break;
+    }
+    const bool owned = form.ownership == Ownership::NewObject || form.ownership == Ownership::OwnedCopy ||
+                       form.ownership == Ownership::NewString;
+    // The new_ functions give the bare pointer object for the proxy's
+    // constructor to keep under "this".
+    const bool plain = form.ownership == Ownership::NewObject;
+    return newPointerResult(result.pointer, plan.resultRecord, owned ? 1 : 0, plain);
+}
+
+struct HeldArguments {
+    Converted converted[kMaxParams];  // the first `count` are set
+    int count = 0;
+    ~HeldArguments() {
+        for (int i = 0; i < count; ++i) Py_XDECREF(converted[i].keep);
+    }
+};
+
+PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
+    const FormPlan& plan = planOf(form);
+    HeldArguments held;
+    KB::Value values[kMaxParams];
+    const bool destroys = form.ownership == Ownership::Destroys;
+    for (int i = 0; i < form.paramCount; ++i) {
+        const KB::Param& param = form.params[i];
+        const ParamPlan& p = plan.params[i];
+        Converted& c = held.converted[i];
+        const int status = convertArgument(PyTuple_GET_ITEM(args, i), p.type, p.record, destroys && i == 0, &c);
+        held.count = i + 1;
+        if (status != kOk) return argumentError(status, op, i, param.type);
+        values[i] = c.value;
+        if (!p.handle) continue;
+        // A null reference or value is refused whatever the parameter's rule.
+        if (!c.value.pointer && KB::isReferenceOrValue(param.type)) return nullError(op, i, param.type);
+        // Another module's objects are taken as they are.
+        if (c.foreign) continue;
+        if (raiseProblem(op, form, checkHandle(form, i, values, p.typeIndex), values)) return nullptr;
+    }
+    if (plan.checksArrays && raiseProblem(op, form, KB::registry().checkArrays(form, values), values)) return nullptr;
+    KB::Value result{};
+    callLibrary(form, plan.changesRegistry || plan.mayBeSkipped, values, result);
+    if (plan.changesRegistry) ++gRegistryEpoch;
+    if (PyErr_Occurred()) return nullptr;
+    return resultOf(form, plan, result);
+}
+
+PyObject* noMatchingForm(const Operation& op) {
+    std::string text = "Wrong number of arguments for overloaded function '";
+    text += op.name;
+    text += "'.\n  Possible C/C++ prototypes are:\n";
+    for (int i = 0; i < op.formCount; ++i) {
+        text += "    ";
+        text += op.forms[i].prototype ? op.forms[i].prototype : op.name;
+        text += "\n";
+    }
+    PyErr_SetString(PyExc_NotImplementedError, text.c_str());
+    return nullptr;
+}
+
+PyObject* callOperation(PyObject* self, PyObject* args) {
+    const Operation* op = operationOfSelf(self);
+    if (!op) return nullptr;
+    const Py_ssize_t given = PyTuple_GET_SIZE(args);
+    if (op->formCount == 1) {
+        const Form& form = op->forms[0];
+        if (given != form.paramCount) return wrongCount(op->name, form.paramCount, given);
+        return runForm(*op, form, args);
+    }
+    if (given > kMaxParams) return noMatchingForm(*op);
+    const KB::OverloadGroup group = KB::overloadGroup(*op, static_cast<int>(given));
+    for (int g = 0; g < group.count; ++g) {
+        const Form& form = *group.forms[g];
+        bool fits = true;
+        for (int i = 0; i < form.paramCount && fits; ++i)
+            fits = argumentFits(PyTuple_GET_ITEM(args, i), form.params[i].type, planOf(form).params[i].record);
+        if (fits) return runForm(*op, form, args);
+    }
+    return noMatchingForm(*op);
+}
+
+PyObject* callRegistration(PyObject* self, PyObject* args) {
+    const Registration* entry = static_cast<const Registration*>(PyCapsule_GetPointer(self, nullptr));
+    if (!entry) return nullptr;
+    return registerProxyClass(KB::moduleType(KB::typeIndex(entry->type)), args);
+}
+
+// The definitions must outlive the functions made from them.
+std::vector<PyMethodDef>& definitions() {
+    static std::vector<PyMethodDef> defs;
+    return defs;
+}
+
+int addFunction(PyObject* module, PyObject* moduleName, PyMethodDef* def, void* target) {
+    PyObject* binding = PyCapsule_New(target, nullptr, nullptr);
+    if (!binding) return -1;
+    PyObject* function = PyCFunction_NewEx(def, binding, moduleName);
+    Py_DECREF(binding);
+    if (!function) return -1;
+    return PyModule_AddObject(module, def->ml_name, function) < 0 ? (Py_DECREF(function), -1) : 0;
+}
+
+}  // namespace
+
+int moduleFunctionCount() { return KB::operationCount() + kRegistrationCount; }
+
+int addModuleFunctions(PyObject* module) {
+    for (int f = 0; f < KB::formCount(); ++f) {
+        if (KB::formTable()[f].paramCount > kMaxParams) {
+            PyErr_SetString(PyExc_SystemError, "lib_Kestrane: a form takes more arguments than the module converts");
+            return -1;
+        }
+    }
+    std::vector<PyMethodDef>& defs = definitions();
+    const Operation* ops = KB::operationTable();
+    const int opCount = KB::operationCount();
+    makePlans();
+    if (defs.empty()) {
+        defs.reserve(static_cast<std::size_t>(moduleFunctionCount()));
+        for (int i = 0; i < opCount; ++i) {
+            defs.push_back({ops[i].name, callOperation, METH_VARARGS, nullptr});
+            for (const Registration& r : kRegistrations)
+                if (std::strcmp(r.after, ops[i].name) == 0)
+                    defs.push_back({r.name, callRegistration, METH_VARARGS, nullptr});
+        }
+    }
+    PyObject* moduleName = PyModule_GetNameObject(module);
+    if (!moduleName) return -1;
+    int status = 0;
+    int op = 0;
+    for (PyMethodDef& def : defs) {
+        void* target = nullptr;
+        if (def.ml_meth == callOperation) {
+            target = const_cast<Operation*>(&ops[op++]);
+        } else {
+            for (const Registration& r : kRegistrations)
+                if (std::strcmp(r.name, def.ml_name) == 0) target = const_cast<Registration*>(&r);
+        }
+        if (addFunction(module, moduleName, &def, target) < 0) {
+            status = -1;
+            break;
+        }
+    }
+    Py_DECREF(moduleName);
+    return status;
+}
+
+PyObject* libraryErrorClass() { return gLibraryError; }
+
+int makeLibraryErrorClass(PyObject* module) {
+    if (!gLibraryError) {
+        gLibraryError = PyErr_NewExceptionWithDoc(
+            "lib_Kestrane.KestraneError", "A failure reported by the Kestrane library, with its message.",
+            PyExc_RuntimeError, nullptr);
+        if (!gLibraryError) return -1;
+    }
+    Py_INCREF(gLibraryError);
+    if (PyModule_AddObject(module, "KestraneError", gLibraryError) < 0) {
+        Py_DECREF(gLibraryError);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace KP

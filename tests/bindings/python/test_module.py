@@ -1,0 +1,130 @@
+"""Module initialisation: the function table, the registry shared with a
+second module of the same kind, and the library's errors."""
+
+import subprocess
+import sys
+import types
+
+import pytest
+
+import kestrane
+import kestrane_second
+import lib_Kestrane as L
+
+TABLE = """atPos new_Kestrane delete_Kestrane Kestrane_constructor Kestrane_destructor
+Kestrane_getWidth Kestrane_getHeight Kestrane_getBeamX Kestrane_getBeamY Kestrane_getWavelength
+Kestrane_getDistance Kestrane_getTwoTheta Kestrane_getOscStart Kestrane_getOscEnd Kestrane_getPixelX
+Kestrane_getPixelY Kestrane_getExposureTime Kestrane_getR Kestrane_getS Kestrane_getP
+Kestrane_getWarning Kestrane_getMessage Kestrane_getDate Kestrane_getSerialNo Kestrane_getFormat
+Kestrane_getManufacturer Kestrane_getFilename Kestrane_getOscAxis Kestrane_getPixelAt Kestrane_getImage
+Kestrane_setBeamX Kestrane_setBeamY Kestrane_setWavelength Kestrane_setDistance Kestrane_setTwoTheta
+Kestrane_setOscStart Kestrane_setOscEnd Kestrane_setOscAxis Kestrane_setPixelX Kestrane_setPixelY
+Kestrane_setExposureTime Kestrane_setImage Kestrane_setWidth Kestrane_setHeight Kestrane_isOriginalImg
+Kestrane_min Kestrane_max Kestrane_diff Kestrane_sum Kestrane_load Kestrane_loadHeader
+Kestrane_loadCompressed Kestrane_loadCompressedImage Kestrane_regenerateHeader Kestrane_histogram
+Kestrane_radial Kestrane_asymmetry Kestrane_corner Kestrane_gain Kestrane_gainX Kestrane_gainY
+Kestrane_resolRingRadius Kestrane_resolOnRadius Kestrane_autoMask Kestrane_jpeg Kestrane_swigregister
+new_KestraneException delete_KestraneException KestraneException_getMessage
+KestraneException_swigregister guessFormat enlargeImage reduceImage downSample invertImage
+writeJpegImage machineBigEndian byteSwap fitCircle isInsideQuad isInsideTriangle Peak_x_set Peak_x_get
+Peak_y_set Peak_y_get Peak_theta_set Peak_theta_get Peak_phi_set Peak_phi_get Peak_kappa_set
+Peak_kappa_get Peak_p_set Peak_p_get Peak_intensity_set Peak_intensity_get new_Peak delete_Peak
+Peak_swigregister new_PeakList delete_PeakList PeakList_constructor PeakList_destructor
+PeakList_length PeakList_clear PeakList_add PeakList_find PeakList_reciprocal PeakList_detector
+PeakList_get PeakList_pop PeakList_getPeaks PeakList_circle PeakList_remove PeakList_swigregister
+ProfPeak_posX_set ProfPeak_posX_get ProfPeak_posY_set ProfPeak_posY_get ProfPeak_indInt_set
+ProfPeak_indInt_get ProfPeak_distFromPrevious_set ProfPeak_distFromPrevious_get ProfPeak_intensity_set
+ProfPeak_intensity_get new_ProfPeak delete_ProfPeak ProfPeak_swigregister new_Profile delete_Profile
+Profile_constructor Profile_destructor Profile_getNPeaks Profile_getLength Profile_getMax
+Profile_loadProfile Profile_get Profile_getPeaks Profile_getIntensities Profile_swigregister""".split()
+
+
+def test_the_139_functions_in_table_order_and_no_constants():
+    assert len(TABLE) == 139
+    names = [n for n in vars(L) if not n.startswith("__")]
+    functions = [n for n in names if isinstance(getattr(L, n), types.BuiltinFunctionType)]
+    assert functions == TABLE
+    # Besides the functions only the exception class of library failures.
+    assert set(names) - set(functions) == {"KestraneError"}
+    assert all(getattr(L, n).__doc__ is None for n in functions)
+
+
+def test_registry_module_and_capsule():
+    registry = sys.modules["swig_runtime_data3"]
+    assert type(registry.type_pointer).__name__ == "PyCapsule"
+    assert "swig_runtime_data3.type_pointer" in repr(registry.type_pointer)
+    assert [n for n in vars(registry) if not n.startswith("__")] == ["type_pointer"]
+
+
+def test_second_module_shares_types_and_classes(frame):
+    # Our pointer objects convert in the other module ...
+    assert kestrane_second.frameAddress(frame) == int(frame.this)
+    # ... its frames convert here, and come back as our registered class.
+    other = kestrane_second.newFrame()
+    assert type(other) is kestrane.Kestrane and other.this.own() is False
+    assert L.Kestrane_getWidth(other) == 0
+    L.Kestrane_setWidth(other, 7)
+    assert other.getWidth() == 7
+    kestrane_second.deleteFrame(other)
+
+
+def test_arrays_of_another_module_are_accepted():
+    shorts = kestrane_second.newShorts([0x1234, 0xabcd])
+    assert L.atPos(1, shorts) == 0xabcd
+    L.byteSwap(shorts)                            # the 16-bit form, chosen by type
+    assert L.atPos(0, shorts) == 0x3412
+    grey = kestrane_second.newBytes(4)
+    L.invertImage(grey, 2, 2)
+    assert kestrane_second.byteAt(grey, 3) == 255
+
+
+def test_the_other_module_first():
+    # The second module publishes the registry; lib_Kestrane joins its ring.
+    script = ("import kestrane_second, kestrane, lib_Kestrane as L\n"
+              "other = kestrane_second.newFrame()\n"
+              "assert type(other) is kestrane.Kestrane, type(other)\n"
+              "assert L.Kestrane_getWidth(other) == 0\n"
+              "mine = kestrane.Kestrane()\n"
+              "assert kestrane_second.frameAddress(mine) == int(mine.this)\n"
+              "kestrane_second.deleteFrame(other)\n"
+              "print('shared')\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.stdout == "shared\n", done.stderr
+
+
+def test_importing_in_a_fresh_interpreter_prints_nothing_and_leaves_nothing():
+    script = ("import kestrane, sys\n"
+              "f = kestrane.Kestrane()\n"
+              "peaks = kestrane.PeakList()\n"
+              "peaks.add(1, 2, 3)\n"
+              "p = peaks.pop(0)\n"
+              "import builtins\n"
+              "builtins.kept = kestrane.Profile()  # lives until after the registry went\n"
+              "print(sys.modules['swig_runtime_data3'].type_pointer is not None)\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
+    # The objects alive at exit are deleted through their classes, silently.
+    assert done.stdout == "True\n"
+    assert done.stderr == ""
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda f: L.Kestrane_getPixelAt(f, 1000, 0), kestrane.KestraneError, "getPixelAt: Wrong coordinates"),
+    (lambda f: L.Kestrane_load(f, "/nonexistent/frame.img"), kestrane.KestraneError, None),
+    (lambda f: L.Kestrane_loadCompressedImage(f, L.KestraneException_getMessage(L.new_KestraneException())),
+     kestrane.KestraneError, None),
+])
+def test_library_failures_raise_kestrane_error(frame, call, error, message):
+    with pytest.raises(error) as caught:
+        call(frame)
+    assert isinstance(caught.value, RuntimeError)
+    if message:
+        assert str(caught.value) == message
+    # The frame is still a valid object afterwards.
+    assert L.Kestrane_getWidth(frame) >= 0
+
+
+def test_corner_failure_is_a_kestrane_error():
+    empty = L.new_Kestrane()
+    with pytest.raises(kestrane.KestraneError):
+        L.Kestrane_corner(empty)
+    L.delete_Kestrane(empty)
