@@ -19,6 +19,7 @@
 
 #include "bench/bench_support.h"
 #include "frame/Kestrane"
+#include "frame/bruker_frm.h"
 #include "tests/fixtures/bruker_writer.h"
 #include "tests/fixtures/raxis_writer.h"
 #include "tests/fixtures/smv_writer.h"
@@ -109,7 +110,7 @@ std::vector<Frame> writeFrames(const std::string& dir) {
             a.stored[at] = 65535;
             a.records.push_back({70000 + i, static_cast<long long>(at)});
         }
-        frames.push_back({"Bruker FORMAT 86", dir + "/b86-" + size + ".gfrm", side, 7680, 2, false});
+        frames.push_back({"Bruker FORMAT 86", dir + "/b86-" + size + ".gfrm", side, KT::frmHeaderBytes, 2, false});
         kt_fixtures::writeBruker(frames.back().path, a);
 
         kt_fixtures::BrukerFrame b = kt_fixtures::brukerFrame(100, side, side, 1);
@@ -124,7 +125,7 @@ std::vector<Frame> writeFrames(const std::string& dir) {
                 b.overflow2.push_back(300 + (nextRandom(state) >> 24));
             }
         }
-        frames.push_back({"Bruker FORMAT 100", dir + "/b100-" + size + ".gfrm", side, 7680, 1, false});
+        frames.push_back({"Bruker FORMAT 100", dir + "/b100-" + size + ".gfrm", side, KT::frmHeaderBytes, 1, false});
         kt_fixtures::writeBruker(frames.back().path, b);
 
         kt_fixtures::RaxisFrame r = kt_fixtures::raxisFrame(side, side);
