@@ -118,6 +118,22 @@ struct NoTexts {
     const char* take(jstring) { return nullptr; }
 };
 
+// The handles whose 0 the natives refuse in every case: a string, a Peak or
+// a list passed by value or reference, a float &.  They are checked before
+// anything else, so that such a 0 is answered the same way whatever the
+// other arguments are (a zero object included).
+template <KB::ArgType T>
+constexpr bool isCheckedReference = T == KB::ArgType::String || T == KB::ArgType::PeakValue ||
+                                    T == KB::ArgType::PeakListConstRef || T == KB::ArgType::FloatRef;
+
+template <KB::ArgType T>
+inline bool referencePresent(JNIEnv* env, const KB::Param& param, const JavaArg& arg) {
+    if constexpr (isCheckedReference<T>) {
+        if (arg.j == 0) return nullGoesOn(env, param);
+    }
+    return true;
+}
+
 template <KB::ArgType T, class Texts>
 inline bool convert(JNIEnv* env, const KB::Param& param, const JavaArg& arg, KB::Value& value, Texts& texts) {
     if constexpr (T == KB::ArgType::Int) {
@@ -175,7 +191,9 @@ inline JavaResult callForm(JNIEnv* env, const KB::Form& form, const JavaArg* arg
     KB::Value values[sizeof...(T) + 1];
     values[sizeof...(T)].pointer = nullptr;
     Texts texts(env);
-    // In parameter order; the first that ends the call ends it.
+    // The references first, then every parameter in order; the first that
+    // ends the call ends it.
+    if (!(referencePresent<T>(env, form.params[I], args[I]) && ...)) return zero;
     if (!(convert<T>(env, form.params[I], args[I], values[I], texts) && ...)) return zero;
     KB::Value result;
     result.pointer = nullptr;

@@ -57,6 +57,36 @@ public class NativesTest {
     }
 
     @Test
+    public void zeroReferenceHandlesAreAnsweredBeforeAZeroObject() {
+        // The string, Peak, list and float & refusals come first, whatever
+        // else is 0: the object itself is only checked once they have passed.
+        String string = "Attempt to dereference null string";
+        String floatRef = "float & reference is null";
+        assertNpe(string, () -> KestraneJJNI.Kestrane_jpeg__SWIG_0(0, null, 0));
+        assertNpe(string, () -> KestraneJJNI.Kestrane_jpeg__SWIG_3(0, null, 0, 85, 1, false));
+        assertNpe(string, () -> KestraneJJNI.Kestrane_loadCompressed__SWIG_1(0, null, 0, 0));
+        assertNpe(string, () -> KestraneJJNI.Kestrane_loadCompressedImage(0, null, 0));
+        assertNpe("Attempt to dereference null Peak", () -> KestraneJJNI.PeakList_add__SWIG_1(0, null, 0, null));
+        assertNpe("KT::PeakList const & reference is null",
+                () -> KestraneJJNI.PeakList_constructor__SWIG_2(0, null, 0, null));
+        assertNpe(floatRef, () -> KestraneJJNI.PeakList_circle(0, null, 10, 1, 0, 0, 0));
+        // With every reference valid, the zero object is refused.
+        long list = KestraneJJNI.new_PeakList__SWIG_0();
+        long peak = KestraneJJNI.new_Peak();
+        long p = KestraneJJNI.Peak_p_get(peak, null);
+        try {
+            assertNpe("Attempt to dereference null PeakList", () -> KestraneJJNI.PeakList_add__SWIG_1(0, null, peak, null));
+            assertNpe("Attempt to dereference null PeakList",
+                    () -> KestraneJJNI.PeakList_constructor__SWIG_2(0, null, list, null));
+            assertNpe("Attempt to dereference null PeakList",
+                    () -> KestraneJJNI.PeakList_circle(0, null, 10, 1, p, p + 4, p + 8));
+        } finally {
+            KestraneJJNI.delete_Peak(peak);
+            KestraneJJNI.delete_PeakList(list);
+        }
+    }
+
+    @Test
     public void stringHandlesAreNewCopies() throws Exception {
         long name = TestStrings.make(TestFrames.spots());
         long first = KestraneJJNI.guessFormat(name), second = KestraneJJNI.guessFormat(name);
