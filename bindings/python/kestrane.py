@@ -126,7 +126,11 @@ class _Proxy:
         return self
 
     def __exit__(self, *exc):
-        self.delete()
+        # What the instance still owns: not an object deleted already in
+        # the block, nor one handed over (thisown = False) or held by another.
+        this = getattr(self, "this", None)
+        if this is not None and this.own():
+            self.delete()
         return False
 
     def _alive(self):

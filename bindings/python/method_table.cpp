@@ -136,12 +136,11 @@ bool raiseProblem(const Operation& op, const Form& form, const KB::Problem& prob
     return true;
 }
 
+// The interpreter's own text for an argument tuple of the wrong size
+// (what unpacking it with "OOO:name" reports).
 PyObject* wrongCount(const char* name, int expected, Py_ssize_t given) {
-    if (expected == 0)
-        PyErr_Format(PyExc_TypeError, "%s() takes no arguments (%zd given)", name, given);
-    else
-        PyErr_Format(PyExc_TypeError, "%s() takes exactly %d argument%s (%zd given)", name, expected,
-                     expected == 1 ? "" : "s", given);
+    PyErr_Format(PyExc_TypeError, "%s() takes exactly %d argument%s (%zd given)", name, expected,
+                 expected == 1 ? "" : "s", given);
     return nullptr;
 }
 
@@ -213,6 +212,7 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
     HeldArguments held;
     KB::Value values[kMaxParams];
     const bool destroys = form.ownership == Ownership::Destroys;
+    const std::uint64_t epochAtStart = gRegistryEpoch;
     for (int i = 0; i < form.paramCount; ++i) {
         const KB::Param& param = form.params[i];
         const ParamPlan& p = plan.params[i];
@@ -227,6 +227,15 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
         // Another module's objects are taken as they are.
         if (c.foreign) continue;
         if (raiseProblem(op, form, checkHandle(form, i, values, p.typeIndex), values)) return nullptr;
+    }
+    // Finding "this" may run Python code (a property, __getattr__) that
+    // deletes or reloads an object converted before it: those are looked at
+    // again, so the library never sees an object freed in the meantime.
+    if (gRegistryEpoch != epochAtStart) {
+        for (int i = 0; i < form.paramCount; ++i) {
+            if (!plan.params[i].handle || held.converted[i].foreign) continue;
+            if (raiseProblem(op, form, checkHandle(form, i, values, plan.params[i].typeIndex), values)) return nullptr;
+        }
     }
     if (plan.checksArrays && raiseProblem(op, form, KB::registry().checkArrays(form, values), values)) return nullptr;
     KB::Value result{};

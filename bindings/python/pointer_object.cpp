@@ -85,6 +85,8 @@ PyObject* pointerAppend(PyObject* self, PyObject* other) {
     }
     Py_INCREF(other);
     Py_XSETREF(asPointer(self)->nextObject, other);
+    // Only a pointer object with a chain can stand in a reference cycle.
+    if (!PyObject_GC_IsTracked(self)) PyObject_GC_Track(self);
     Py_RETURN_NONE;
 }
 
@@ -158,7 +160,9 @@ void destroyOwned(PySwigObject* p) {
     const ProxyClassRecord* record = type ? static_cast<const ProxyClassRecord*>(type->classData) : nullptr;
     PyObject* callable = record ? record->destroyCallable : nullptr;
     if (!callable) {
-        if (gShutDown) return;
+        // Past the release of the class records (by whichever module of
+        // this kind made the registry) the interpreter is going away.
+        if (gShutDown || _Py_IsFinalizing()) return;
         PySys_WriteStdout("swig/python detected a memory leak of type '%s', no destructor found.\n",
                           prettyTypeName(type));
         return;
@@ -171,6 +175,9 @@ void destroyOwned(PySwigObject* p) {
     PyObject* result = temporary ? PyObject_CallOneArg(callable, temporary) : nullptr;
     if (!result) PyErr_WriteUnraisable(callable);
     Py_XDECREF(result);
+    // A callable that took ownership of the temporary (acquire) without
+    // keeping it would have its death destroy again, and so on without end.
+    if (temporary && Py_REFCNT(temporary) == 1) asPointer(temporary)->owned = 0;
     Py_XDECREF(temporary);
     Py_DECREF(callable);
     PyErr_Restore(errType, errValue, errTrace);
@@ -178,9 +185,33 @@ void destroyOwned(PySwigObject* p) {
 
 void pointerDealloc(PyObject* self) {
     PySwigObject* p = asPointer(self);
+    PyObject_GC_UnTrack(self);
     if (p->owned) destroyOwned(p);
-    Py_CLEAR(p->nextObject);
-    Py_TYPE(self)->tp_free(self);
+    PyObject* next = p->nextObject;
+    p->nextObject = nullptr;
+    PyTypeObject* type = Py_TYPE(self);
+    type->tp_free(self);
+    // A long chain (append after append) is released link by link here, not
+    // by one nested death per link, which would run out of stack.
+    while (next && Py_REFCNT(next) == 1 && Py_TYPE(next) == type) {
+        PyObject* after = asPointer(next)->nextObject;
+        asPointer(next)->nextObject = nullptr;
+        Py_DECREF(next);
+        next = after;
+    }
+    Py_XDECREF(next);
+}
+
+// Chains may loop (a.append(b), b.append(a)): the collector finds such
+// rings and releases them, and with them their owned objects.
+int pointerTraverse(PyObject* self, visitproc visit, void* arg) {
+    Py_VISIT(asPointer(self)->nextObject);
+    return 0;
+}
+
+int pointerClear(PyObject* self) {
+    Py_CLEAR(asPointer(self)->nextObject);
+    return 0;
 }
 
 PyMethodDef pointerMethods[] = {
@@ -221,6 +252,10 @@ PyTypeObject objectType(const char* name, Py_ssize_t size, destructor dealloc, r
 PyTypeObject gPointerType = [] {
     PyTypeObject t = objectType("PySwigObject", sizeof(PySwigObject), pointerDealloc, pointerRepr, pointerStr,
                                 pointerRichCompare);
+    t.tp_flags |= Py_TPFLAGS_HAVE_GC;
+    t.tp_traverse = pointerTraverse;
+    t.tp_clear = pointerClear;
+    t.tp_free = PyObject_GC_Del;
     t.tp_as_number = &pointerNumber;
     t.tp_hash = pointerHash;
     t.tp_methods = pointerMethods;
@@ -306,7 +341,12 @@ ThisSlot& thisSlotFor(PyTypeObject* type) {
     slot = ThisSlot{};
     if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return slot;
     PyObject* descriptor = _PyType_Lookup(type, thisKey());  // borrowed
-    if (descriptor && Py_TYPE(descriptor) == &PyMemberDescr_Type) {
+    // The slot lies in the instance only when the descriptor belongs to the
+    // class or one of its bases: a class may hold another class's slot
+    // descriptor as a plain attribute, and that offset would lie outside
+    // its instances.
+    if (descriptor && Py_TYPE(descriptor) == &PyMemberDescr_Type &&
+        PyType_IsSubtype(type, PyDescr_TYPE(descriptor))) {
         const PyMemberDef* member = reinterpret_cast<PyMemberDescrObject*>(descriptor)->d_member;
         if (member->type == T_OBJECT_EX) slot.offset = member->offset;
     }
@@ -377,15 +417,18 @@ const char* prettyTypeName(const TypeRecord* type) {
 bool isPointerObject(PyObject* value) {
     PyTypeObject* type = Py_TYPE(value);
     if (type == &gPointerType) return true;
-    // Another module's pointer objects: same name, same layout.
-    return type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PySwigObject)) &&
+    // Another module's pointer objects: same name, same layout, and a type
+    // of C (a class written in Python may take the name and the size, but
+    // its slots hold Python objects, not an address and a type record).
+    return !PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE) &&
+           type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PySwigObject)) &&
            std::strcmp(type->tp_name, "PySwigObject") == 0;
 }
 
 PyObject* newPointerObject(void* address, TypeRecord* type, int owned) {
     PyTypeObject* pointerType = pointerObjectType();
     if (!pointerType) return nullptr;
-    PySwigObject* p = PyObject_New(PySwigObject, pointerType);
+    PySwigObject* p = PyObject_GC_New(PySwigObject, pointerType);
     if (!p) return nullptr;
     p->pointer = address;
     p->typeRecord = type;
@@ -505,9 +548,12 @@ void propagateClass(TypeRecord* type, ProxyClassRecord* record, int depth) {
 }  // namespace
 
 PyObject* registerProxyClass(TypeRecord* type, PyObject* args) {
-    if (PyTuple_GET_SIZE(args) != 1) {
-        PyErr_Format(PyExc_TypeError, "swigregister() takes exactly one argument (%zd given)",
-                     PyTuple_GET_SIZE(args));
+    // The entries unpack one object with a format that names no function:
+    // the interpreter's text for such a format.
+    const Py_ssize_t given = PyTuple_GET_SIZE(args);
+    if (given != 1) {
+        PyErr_Format(PyExc_TypeError, "function takes at %s 1 argument (%zd given)", given < 1 ? "least" : "most",
+                     given);
         return nullptr;
     }
     PyObject* cls = PyTuple_GET_ITEM(args, 0);

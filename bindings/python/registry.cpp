@@ -25,6 +25,35 @@ void releaseTypeTable(PyObject* capsule) {
     gRegistryHead = nullptr;
 }
 
+// The holder stays alive while the interpreter runs, also when a program
+// drops "swig_runtime_data3" from sys.modules: its release ends every class
+// record, and owned objects would no longer be deleted.  The reference is
+// given up when the interpreter begins to exit; the holder then goes with
+// the registry module as the interpreter clears its modules.
+PyObject* gKeptHolder = nullptr;
+
+PyObject* dropKeptHolder(PyObject*, PyObject*) {
+    Py_CLEAR(gKeptHolder);
+    Py_RETURN_NONE;
+}
+
+PyMethodDef gDropKeptHolder = {"release_registry_holder", dropKeptHolder, METH_NOARGS, nullptr};
+
+void keepHolderUntilExit(PyObject* capsule) {
+    PyObject* atexit = PyImport_ImportModule("atexit");
+    PyObject* release = atexit ? PyCFunction_New(&gDropKeptHolder, nullptr) : nullptr;
+    PyObject* done = release ? PyObject_CallMethod(atexit, "register", "O", release) : nullptr;
+    if (done) {
+        Py_INCREF(capsule);
+        Py_XSETREF(gKeptHolder, capsule);
+    } else {
+        PyErr_Clear();  // the registry module alone keeps it, as before
+    }
+    Py_XDECREF(done);
+    Py_XDECREF(release);
+    Py_XDECREF(atexit);
+}
+
 int publishTypeTable(KB::ModuleRecord* record) {
     PyObject* registry = PyImport_AddModule(kRegistryModule);  // borrowed; made and put in sys.modules
     if (!registry) return -1;
@@ -39,6 +68,7 @@ int publishTypeTable(KB::ModuleRecord* record) {
         Py_DECREF(capsule);
         return -1;
     }
+    keepHolderUntilExit(capsule);
     return 0;
 }
 

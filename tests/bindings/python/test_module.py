@@ -107,6 +107,34 @@ def test_importing_in_a_fresh_interpreter_prints_nothing_and_leaves_nothing():
     assert done.stderr == ""
 
 
+def test_objects_alive_at_exit_leave_no_output_when_the_other_module_made_the_registry():
+    script = ("import kestrane_second, kestrane, builtins\n"
+              "builtins.kept = [kestrane.Profile(), kestrane.Kestrane()]\n"
+              "print('exit')\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
+    assert (done.stdout, done.stderr) == ("exit\n", "")
+
+
+def test_the_registry_outlives_its_entry_in_sys_modules():
+    # Dropping the module from sys.modules must not release the class
+    # records: results stay instances and owned objects are still deleted.
+    script = ("import gc, sys, kestrane, lib_Kestrane as L\n"
+              "del sys.modules['swig_runtime_data3']\n"
+              "gc.collect()\n"
+              "peaks = kestrane.PeakList()\n"
+              "peaks.add(1, 2, 3)\n"
+              "print(type(peaks[0]).__name__)\n"
+              "frame = kestrane.Kestrane()\n"
+              "vector = frame.getR()\n"
+              "del frame\n"
+              "try:\n"
+              "    L.atPos(0, vector)\n"
+              "except ValueError:\n"
+              "    print('deleted')\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
+    assert (done.stdout, done.stderr) == ("Peak\ndeleted\n", "")
+
+
 @pytest.mark.parametrize("call, error, message", [
     (lambda f: L.Kestrane_getPixelAt(f, 1000, 0), kestrane.KestraneError, "getPixelAt: Wrong coordinates"),
     (lambda f: L.Kestrane_load(f, "/nonexistent/frame.img"), kestrane.KestraneError, None),

@@ -260,3 +260,50 @@ def test_results_keep_no_stray_references(frame):
         except kestrane.KestraneError:
             pass
     assert (sys.getrefcount(frame), sys.getrefcount(frame.this)) == before
+
+
+def test_a_destroy_callable_that_takes_ownership_of_its_argument():
+    class Grabbing:
+        calls = []
+
+        def __swig_destroy__(pointer):
+            Grabbing.calls.append(int(pointer))
+            pointer.acquire()   # and drops it: nothing may destroy again
+
+    L.Peak_swigregister(Grabbing)
+    try:
+        peak = L.new_Peak()
+        address = int(peak)
+        del peak
+        gc.collect()
+        assert Grabbing.calls == [address]
+    finally:
+        L.Peak_swigregister(kestrane.Peak)
+
+
+def test_a_long_chain_dies_without_exhausting_the_stack(frame):
+    head = frame.getR()
+    link = head
+    for _ in range(300_000):
+        following = frame.getS()
+        link.append(following)
+        link = following
+    del link, following
+    del head  # each link's death must not nest the next one's
+    gc.collect()
+    assert frame.getWidth() == 64
+
+
+def test_owned_objects_in_a_ring_of_chains_are_destroyed_by_the_collector():
+    L.Kestrane_swigregister(Tracked)
+    try:
+        Tracked.destroyed.clear()
+        first, second = L.new_Kestrane(), L.new_Kestrane()
+        addresses = sorted([int(first), int(second)])
+        first.append(second)
+        second.append(first)
+        del first, second
+        gc.collect()
+        assert sorted(Tracked.destroyed) == addresses
+    finally:
+        L.Kestrane_swigregister(kestrane.Kestrane)

@@ -94,6 +94,21 @@ def test_with_block_deletes_the_frame(frames):
     assert "deleted" in repr(frame)
 
 
+def test_with_block_deletes_only_what_the_instance_still_owns(frames):
+    with Kestrane(frames["plain"]) as frame:
+        frame.delete()                  # deleted in the block: nothing left to do
+    with Kestrane(frames["plain"]) as frame:
+        frame.thisown = False           # handed over: the block leaves it alone
+        kept = frame.this
+    assert kestrane._lib.Kestrane_getWidth(kept) == 64
+    kestrane._lib.delete_Kestrane(kept)
+    peaks = PeakList()
+    peaks.add(1, 2, 3)
+    with peaks[0] as view:              # a view into the list owns nothing
+        pass
+    assert view.x == 1
+
+
 def test_records_as_properties():
     peak = Peak()
     peak.x, peak.y, peak.intensity = 1.5, -2.5, 9.0

@@ -2,6 +2,9 @@
 needed, deleted objects and their storage, array bounds and sizes."""
 
 import gc
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -131,3 +134,71 @@ def short_line(frame, kept=[]):
 def test_arrays_too_small_for_the_operation(frame, call, argument):
     with pytest.raises(ValueError, match="argument %d of type .* holds" % argument):
         call(frame)
+
+
+def run_alone(script):
+    """Runs a script in an interpreter of its own (what it tries could take
+    the test's interpreter down) and gives what it printed."""
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True, text=True,
+                          timeout=240)
+    assert done.returncode == 0, done.stderr[-2000:]
+    return done.stdout
+
+
+def test_a_python_class_named_like_pointer_objects_is_no_pointer_object():
+    # Same name and instance size as a pointer object, but its slots hold
+    # Python objects.
+    out = run_alone("""
+        import kestrane, lib_Kestrane as L
+        Fake = type("PySwigObject", (), {"__slots__": ("a", "b", "c", "d")})
+        fake = Fake()
+        fake.a, fake.b, fake.c, fake.d = 1, "text", 3, 4
+        assert Fake.__basicsize__ == type(L.new_Peak()).__basicsize__
+        try:
+            L.Kestrane_getWidth(fake)
+        except TypeError as e:
+            print(e)
+        """)
+    assert out == "in method 'Kestrane_getWidth', argument 1 of type 'KT::Kestrane *'\n"
+
+
+def test_a_slot_descriptor_of_another_class_is_not_read_as_this(frame):
+    class Owner:
+        __slots__ = ("first", "this")
+
+    class Borrower:
+        __slots__ = ("x", "y")       # "y" lies where Owner keeps "this"
+        this = Owner.__dict__["this"]
+
+    value = Borrower()
+    value.x, value.y = None, frame.this
+    with pytest.raises(TypeError):
+        value.this                   # the descriptor does not apply here ...
+    with pytest.raises(TypeError, match="argument 1 of type 'KT::Kestrane \\*'"):
+        L.Kestrane_getWidth(value)   # ... so there is no "this" to find
+
+
+class DeletesOnLookup:
+    """A "this" that runs Python code: it deletes or reloads another
+    argument of the same call before handing over its own object."""
+
+    def __init__(self, action, this):
+        self.action, self.inner = action, this
+
+    @property
+    def this(self):
+        self.action()
+        return self.inner
+
+
+def test_an_argument_deleted_while_a_later_one_is_looked_up(frames):
+    first, second = kestrane.Kestrane(frames["plain"]), kestrane.Kestrane(frames["plain"])
+    with pytest.raises(ValueError, match="argument 1 of type 'KT::Kestrane \\*' was deleted"):
+        L.Kestrane_sum(first, DeletesOnLookup(first.delete, second))
+
+    frame = kestrane.Kestrane(frames["plain"])
+    pixels = frame.getImage()
+    copy = second.getImage()
+    reload = DeletesOnLookup(lambda: frame.load(frames["spots"]), copy)  # frees the first pixels
+    with pytest.raises(ValueError, match="argument 1 of type 'unsigned int \\*' points into"):
+        L.enlargeImage(pixels, 2, 2, 1, reload)
