@@ -2,6 +2,7 @@
 // frame centre, asymmetry in 18 directions, and the resolution of a ring.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -64,6 +65,87 @@ int* Kestrane::histogram() {
 
 float* Kestrane::radial() { return radial(16); }
 
+// The ring of a pixel is trunc(distance * (1 / ring width)).  Along a row
+// the distance falls up to the centre column and rises after it, and every
+// step of the expression is monotonic, so each half of a row splits into
+// runs of one ring whose ends are found by binary search with the very
+// expression a pixel test would use.  A ring's sum is single precision,
+// added pixel by pixel in row order (the order fixes the rounding), but a
+// run's chain stays in a register; rings are independent, so two runs of a
+// half row are added side by side.
+namespace {
+
+class RingMap {
+public:
+    RingMap(int width, int height, int bins)
+        : width(width), bins(bins), cx(width * 0.5), cy(height * 0.5),
+          perRing(1 / static_cast<float>((width * 0.5) / bins)) {}
+    void setRow(int y) { dy2 = (y - cy) * (y - cy); }
+    std::size_t ringOf(int x) const {
+        const double d = std::sqrt((x - cx) * (x - cx) + dy2);
+        const double ring = d * perRing;
+        return ring < bins ? static_cast<std::size_t>(ring) : static_cast<std::size_t>(bins);
+    }
+    // The first column of [from, end) whose ring differs from the ring at
+    // from; the ring is monotonic over the range.
+    int runEnd(int from, int end) const {
+        const std::size_t k = ringOf(from);
+        int lo = from + 1, hi = end;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (ringOf(mid) == k)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+    const int width, bins;
+
+private:
+    const double cx, cy;
+    const float perRing;  // 0 for radial(0): everything is beyond
+    double dy2 = 0;
+};
+
+struct RingRun {
+    std::size_t ring;
+    int begin, end;
+};
+
+// Adds the pixels of each run to its ring's sum, in column order; the runs
+// all belong to different rings.
+void addRuns(const unsigned int* row, const RingRun* runs, std::size_t n, float* sums, std::uint64_t* counts) {
+    std::size_t r = 0;
+    for (; r + 2 <= n; r += 2) {
+        const RingRun& a = runs[r];
+        const RingRun& b = runs[r + 1];
+        float sa = sums[a.ring], sb = sums[b.ring];
+        const int common = std::min(a.end - a.begin, b.end - b.begin);
+        const unsigned int* pa = row + a.begin;
+        const unsigned int* pb = row + b.begin;
+        for (int i = 0; i < common; ++i) {
+            sa += static_cast<float>(pa[i] & 0xFFFFu);
+            sb += static_cast<float>(pb[i] & 0xFFFFu);
+        }
+        for (int i = a.begin + common; i < a.end; ++i) sa += static_cast<float>(row[i] & 0xFFFFu);
+        for (int i = b.begin + common; i < b.end; ++i) sb += static_cast<float>(row[i] & 0xFFFFu);
+        sums[a.ring] = sa;
+        sums[b.ring] = sb;
+        counts[a.ring] += static_cast<std::uint64_t>(a.end - a.begin);
+        counts[b.ring] += static_cast<std::uint64_t>(b.end - b.begin);
+    }
+    if (r < n) {
+        const RingRun& a = runs[r];
+        float sa = sums[a.ring];
+        for (int i = a.begin; i < a.end; ++i) sa += static_cast<float>(row[i] & 0xFFFFu);
+        sums[a.ring] = sa;
+        counts[a.ring] += static_cast<std::uint64_t>(a.end - a.begin);
+    }
+}
+
+}  // namespace
+
 float* Kestrane::radial(int bins) {
     requireImage(image, width, height);
     if (bins < 0) throw KestraneException("wrong number of bins");
@@ -82,18 +164,21 @@ float* Kestrane::radial(int bins) {
     }
 
     if (pixelCount() > 0) {
-        const float ringWidth = static_cast<float>((width * 0.5) / bins);
-        const float perRing = 1 / ringWidth;  // 0 for radial(0): everything is beyond
-        const double cx = width * 0.5, cy = height * 0.5;
+        RingMap rings(width, height, bins);
+        // Columns left of the centre (x - width / 2 < 0) and the others.
+        const int middle = (width + 1) / 2;
+        std::vector<RingRun> runs;
         for (int y = 0; y < height; ++y) {
             const unsigned int* row = image + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-            const double dy2 = (y - cy) * (y - cy);
-            for (int x = 0; x < width; ++x) {
-                const double d = std::sqrt((x - cx) * (x - cx) + dy2);
-                const double ring = d * perRing;
-                const std::size_t k = ring < bins ? static_cast<std::size_t>(ring) : static_cast<std::size_t>(bins);
-                sums[k] += static_cast<float>(row[x] & 0xFFFFu);
-                ++counts[k];
+            rings.setRow(y);
+            for (const auto& half : {std::make_pair(0, middle), std::make_pair(middle, width)}) {
+                runs.clear();
+                for (int x = half.first; x < half.second;) {
+                    const int end = rings.runEnd(x, half.second);
+                    runs.push_back({rings.ringOf(x), x, end});
+                    x = end;
+                }
+                addRuns(row, runs.data(), runs.size(), sums.data(), counts.data());
             }
         }
     }

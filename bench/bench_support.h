@@ -1,6 +1,7 @@
 // What the benchmark programs share: a console reporter that keeps the time
 // per iteration of every run for the ratios printed at the end, a temporary
-// directory for the generated frames, and a whole file read into memory.
+// directory for the generated frames, a whole file read into memory, and the
+// process's resident memory.
 #ifndef KESTRANE_BENCH_SUPPORT_H
 #define KESTRANE_BENCH_SUPPORT_H
 
@@ -10,7 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -73,6 +77,16 @@ struct TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 };
+
+// Resident memory in KiB from /proc/self/status ("VmRSS" now, "VmHWM" peak);
+// -1 when the field is missing.
+inline long statusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+    return -1;
+}
 
 // The whole file, or nothing when it cannot be read in full.
 inline std::vector<unsigned char> readAll(const std::string& path) {

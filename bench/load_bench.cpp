@@ -20,14 +20,6 @@
 
 namespace {
 
-// Resident memory in kB from /proc/self/status ("VmRSS" now, "VmHWM" peak).
-long statusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
-    return -1;
-}
 
 const int side = 3072;
 
@@ -111,7 +103,7 @@ int main(int argc, char** argv) {
     }, 20);
     // Reset the peak of the resident set, then load once.
     { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const long before = statusKiB("VmRSS");
+    const long before = kt_bench::statusKiB("VmRSS");
     {
         KT::Kestrane k(path.c_str());
         benchmark::DoNotOptimize(k.getImage());
@@ -122,7 +114,7 @@ int main(int argc, char** argv) {
     std::printf("load of a %d x %d SMV frame: %.2f ms, read + widen baseline: %.2f ms, ratio %.2f (target <= 1.30)\n",
                 side, side, load * 1e3, baseline * 1e3, load / baseline);
     std::printf("peak memory of a load: %.1f MiB (32-bit buffer %.1f MiB, 16-bit data %.1f MiB)\n",
-                (statusKiB("VmHWM") - before) / 1024.0, side * double(side) * 4 / mib, side * double(side) * 2 / mib);
+                (kt_bench::statusKiB("VmHWM") - before) / 1024.0, side * double(side) * 4 / mib, side * double(side) * 2 / mib);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,8 @@
 // Loading an R-AXIS frame (3000 x 3000, big-endian 16-bit) and an Oxford
 // frame (2048 x 2048, byte-difference compressed) against a baseline that
-// reads the same bytes and widens (or decodes) them in the plainest way.
-// Prints each load's time as a ratio to its baseline.
+// reads the same bytes and widens (or decodes) them in the plainest way, and
+// the Oxford difference decoder alone against a plain decode of the same
+// bytes in memory.  Prints each time as a ratio to its baseline.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "frame/Kestrane"
+#include "frame/oxford.h"
 #include "bench/bench_support.h"
 #include "tests/fixtures/oxford_writer.h"
 #include "tests/fixtures/raxis_writer.h"
@@ -37,6 +39,27 @@ void BM_RaxisBaseline(benchmark::State& state) {
     }
 }
 
+// The plainest decode of count difference bytes and the 16-bit table after
+// them (the frame has no 32-bit overflows).
+void plainDecode(const unsigned char* d, std::size_t count, unsigned int* image) {
+    const unsigned char* t16 = d + count;
+    long long value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        int diff;
+        if (d[i] == 254) {
+            short v;
+            std::memcpy(&v, t16, 2);
+            t16 += 2;
+            diff = v;
+        } else {
+            diff = d[i] - 127;
+        }
+        value += diff;
+        if (value < 0) value = 0;
+        image[i] = static_cast<unsigned int>(value);
+    }
+}
+
 void BM_OxfordLoad(benchmark::State& state) {
     for (auto _ : state) {
         KT::Kestrane k(oxfordPath.c_str());
@@ -50,24 +73,29 @@ void BM_OxfordBaseline(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<unsigned char> bytes = kt_bench::readAll(oxfordPath);
         std::vector<unsigned int> image(count);
-        const unsigned char* d = bytes.data() + header;
-        const unsigned char* t16 = d + count;
-        long long value = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            int diff;
-            if (d[i] == 254) {
-                short v;
-                std::memcpy(&v, t16, 2);
-                t16 += 2;
-                diff = v;
-            } else {
-                diff = d[i] - 127;
-            }
-            value += diff;
-            if (value < 0) value = 0;
-            image[i] = static_cast<unsigned int>(value);
-        }
+        plainDecode(bytes.data() + header, count, image.data());
         benchmark::DoNotOptimize(image.data());
+    }
+}
+
+// The decoder alone on the frame's bytes in memory, against the plain
+// pixel-by-pixel decode into the same buffer.
+std::vector<unsigned char> oxfordData;
+std::size_t oxfordOverflow16 = 0, oxfordOverflow32 = 0;
+std::vector<unsigned int> oxfordOut(2048u * 2048u);
+
+void BM_OxfordDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        KT::decodeOxfordPixels(oxfordData.data(), oxfordData.size(), oxfordOut.size(), oxfordOverflow16, oxfordOverflow32,
+                               oxfordOut.data(), oxfordOut.size());
+        benchmark::DoNotOptimize(oxfordOut.data());
+    }
+}
+
+void BM_OxfordPlainDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        plainDecode(oxfordData.data(), oxfordOut.size(), oxfordOut.data());
+        benchmark::DoNotOptimize(oxfordOut.data());
     }
 }
 
@@ -75,6 +103,8 @@ BENCHMARK(BM_RaxisLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RaxisBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OxfordLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OxfordBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OxfordDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OxfordPlainDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -97,6 +127,10 @@ int main(int argc, char** argv) {
         oxford.pixels[i] = static_cast<std::uint32_t>(200 + i * 13 % 61 + (i % 97 == 0 ? 5000 : 0));
     oxford.compress();
     kt_fixtures::writeOxford(oxfordPath, oxford);
+    oxfordData = kt_bench::readAll(oxfordPath);
+    oxfordOverflow16 = oxford.overflow16.size();
+    oxfordOverflow32 = oxford.overflow32.size();
+    oxfordData.erase(oxfordData.begin(), oxfordData.begin() + 256 + 512 + 768 + 1024);
 
     benchmark::Initialize(&argc, argv);
     kt_bench::RatioReporter reporter;
@@ -107,5 +141,6 @@ int main(int argc, char** argv) {
     };
     ratio("BM_RaxisLoad", "BM_RaxisBaseline");
     ratio("BM_OxfordLoad", "BM_OxfordBaseline");
+    ratio("BM_OxfordDecode", "BM_OxfordPlainDecode");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "frame/bruker_frm.h"
 #include "frame/bruker_frm_lines.h"
 #include "frame/byte_order.h"
+#include "frame/pixel_buffer.h"
 #include "frame/text_fields.h"
 
 #include <fcntl.h>
@@ -196,26 +197,60 @@ void frmApplyRecords86(const unsigned char* records, std::size_t recordBytes, un
     }
 }
 
-void frmExpandTables100(const Frm100Tables& t, unsigned int* pixels, std::size_t pixelCount) {
-    const int underSize = validPixelBytes(t.underflowEntrySize) ? t.underflowEntrySize : 4;
-    const std::size_t under = t.underflowCount > 0 && t.underflow
-                                  ? std::min<std::size_t>(static_cast<std::size_t>(t.underflowCount),
-                                                          t.underflowBytes / static_cast<std::size_t>(underSize))
-                                  : 0;
-    const std::size_t over2 = t.overflow2 ? t.overflow2Bytes / 2 : 0;
-    const std::size_t over4 = t.overflow4 ? t.overflow4Bytes / 4 : 0;
-    const bool addBaseline = t.underflowCount != -1;
-    std::size_t nextUnder = 0, next2 = 0, next4 = 0;
-    for (std::size_t i = 0; i < pixelCount; ++i) {
-        unsigned int v = pixels[i];
-        if (v == 255 && next2 < over2) v = readLe(t.overflow2 + 2 * next2++, 2);
-        if (v == 65535 && next4 < over4) v = readLe(t.overflow4 + 4 * next4++, 4);
-        if (t.underflowCount > 0 && v == 0 && nextUnder < under)
-            v = readLe(t.underflow + underSize * nextUnder++, underSize);
-        else if (addBaseline)
-            v += t.baseline;
-        pixels[i] = v;
+Frm100Expander::Frm100Expander(const Frm100Tables& t)
+    : tables(t),
+      underSize(validPixelBytes(t.underflowEntrySize) ? t.underflowEntrySize : 4),
+      under(t.underflowCount > 0 && t.underflow
+                ? std::min<std::size_t>(static_cast<std::size_t>(t.underflowCount), t.underflowBytes / static_cast<std::size_t>(underSize))
+                : 0),
+      over2(t.overflow2 ? t.overflow2Bytes / 2 : 0),
+      over4(t.overflow4 ? t.overflow4Bytes / 4 : 0),
+      addBaseline(t.underflowCount != -1) {}
+
+namespace {
+
+// Fixed trip counts, so that the compiler vectorises these at -O2.
+const std::size_t expandBlock = 256;
+bool anyFlagOrZero(const unsigned int* p) {
+    unsigned int flagged = 0;
+    for (std::size_t i = 0; i < expandBlock; ++i) flagged |= (p[i] == 255) | (p[i] == 65535) | (p[i] == 0);
+    return flagged != 0;
+}
+void addToBlock(unsigned int* p, unsigned int value) {
+    for (std::size_t i = 0; i < expandBlock; ++i) p[i] += value;
+}
+
+}  // namespace
+
+void Frm100Expander::expand(unsigned int* pixels, std::size_t count) {
+    // A whole block without a flag value or a 0 (the common case) only takes
+    // the baseline.
+    const unsigned int baseline = addBaseline ? tables.baseline : 0;
+    std::size_t at = 0;
+    for (; at + expandBlock <= count; at += expandBlock) {
+        if (anyFlagOrZero(pixels + at))
+            expandEach(pixels + at, expandBlock);
+        else
+            addToBlock(pixels + at, baseline);
     }
+    expandEach(pixels + at, count - at);
+}
+
+void Frm100Expander::expandEach(unsigned int* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned int v = p[i];
+        if (v == 255 && next2 < over2) v = readLe(tables.overflow2 + 2 * next2++, 2);
+        if (v == 65535 && next4 < over4) v = readLe(tables.overflow4 + 4 * next4++, 4);
+        if (tables.underflowCount > 0 && v == 0 && nextUnder < under)
+            v = readLe(tables.underflow + underSize * nextUnder++, underSize);
+        else if (addBaseline)
+            v += tables.baseline;
+        p[i] = v;
+    }
+}
+
+void frmExpandTables100(const Frm100Tables& t, unsigned int* pixels, std::size_t pixelCount) {
+    Frm100Expander(t).expand(pixels, pixelCount);
 }
 
 void frmFree(int* pixels) { delete[] reinterpret_cast<unsigned int*>(pixels); }
@@ -225,208 +260,258 @@ void frmImageSize(const char* header, int* rows, int* cols) {
     *cols = frmLeadingInt(frmLineValue(header, FrmLine::cols), 0);
 }
 
-int* frmRead(const char* name, char* header) {
-    ReadState st;
+namespace {
+
+// What the header says about the data block and the tables after it.
+struct FrameLayout {
+    int layout = 0;  // 86 or 100
+    int pixelBytes = 0;
+    int rows = 0, cols = 0;
+    std::uint64_t n = 0;  // pixels
+    std::uint64_t dataBytes = 0;
+    long long overflowCounts[3] = {0, 0, 0};
+    int underSize = 1;
+    std::uint64_t tableBytes[3] = {0, 0, 0};
+};
+
+// Step 1: the file opened and its layout known; false after the message.
+bool openFrame(const char* name, ReadState& st, int* layout) {
     int layoutNumber = 0, status = 0;
     st.handle = frmOpen(name, 0, &layoutNumber, &status);
-    const int layout = layoutNumber == 86 ? 86 : layoutNumber == 100 ? 100 : 0;
+    *layout = layoutNumber == 86 ? 86 : layoutNumber == 100 ? 100 : 0;
     if (status == -1) {
         frmSay("\aFRM2FRM-F-unknown file format (must be Bruker format)\n");
-        return nullptr;
+        return false;
     }
     if (status != 0) {
         if (status == 13) frmSay("ERROR:Access or sharing violation\n");
         if (status == 2) frmSay("ERROR:File or path not found\n");
         frmSay("\a\nFRM2FRM-F-in frm open: %d\n", status);
-        return nullptr;
+        return false;
     }
-    if (layout == 0) {
+    if (*layout == 0) {
         frmSay("\aFRM2FRM-F-unknown Bruker file format (not 86 or 100)\n");
-        return nullptr;
+        return false;
     }
-    const bool verbose = frmDebugLevel() > 2;
-    if (verbose) frmSay("FRM2FRM-I-opened input frm open\n");
+    return true;
+}
 
-    int count = 0;
-    int error = frmReadHeader(st.handle, header, &count);
-    if (error != 0) {
-        frmSay("\a\nFRM2FRM-F-in frm read: %d\n", error);
-        return nullptr;
-    }
-    if (verbose) frmSay("FRM2FRM-I-read frm header block\n");
-
-    // Sizes from the header, all checked against the file before anything is
-    // allocated: a hostile header cannot ask for more than the file holds.
+// Step 2: sizes from the header, all checked against the file before
+// anything is allocated: a hostile header cannot ask for more than the file
+// holds.  False after the message.
+bool frameLayout(const char* header, int handle, FrameLayout& f) {
     long long pixelFields[2] = {0, 0};
     frmScanIntegers(frmLineValue(header, FrmLine::pixelBytes), pixelFields, 2);
-    const int pixelBytes = static_cast<int>(pixelFields[0]);
-    int rows = 0, cols = 0;
-    frmImageSize(header, &rows, &cols);
-    if (!validPixelBytes(pixelBytes)) {
-        frmSay("\a\nFRM2FRM-F-unsupported number of bytes per pixel: %d\n", pixelBytes);
-        return nullptr;
+    f.pixelBytes = static_cast<int>(pixelFields[0]);
+    frmImageSize(header, &f.rows, &f.cols);
+    if (!validPixelBytes(f.pixelBytes)) {
+        frmSay("\a\nFRM2FRM-F-unsupported number of bytes per pixel: %d\n", f.pixelBytes);
+        return false;
     }
-    if (rows < 1 || cols < 1) {
-        frmSay("Image dimensions: rows: %d cols: %d", rows, cols);
+    if (f.rows < 1 || f.cols < 1) {
+        frmSay("Image dimensions: rows: %d cols: %d", f.rows, f.cols);
         frmSay("\a\nFRM2FRM-F-bad image dimensions\n");
-        return nullptr;
+        return false;
     }
-    const std::uint64_t n = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
-    const std::uint64_t dataBytes = n * static_cast<std::uint64_t>(pixelBytes);
+    f.n = static_cast<std::uint64_t>(f.rows) * static_cast<std::uint64_t>(f.cols);
+    f.dataBytes = f.n * static_cast<std::uint64_t>(f.pixelBytes);
 
-    long long overflowCounts[3] = {0, 0, 0};
-    int underSize = 1;
-    std::uint64_t tableBytes[3] = {0, 0, 0};
-    if (layout == 86) {
-        frmScanIntegers(frmLineValue(header, FrmLine::overflows), overflowCounts, 1);
-        if (overflowCounts[0] > 0) tableBytes[0] = 16 * static_cast<std::uint64_t>(overflowCounts[0]);
+    if (f.layout == 86) {
+        frmScanIntegers(frmLineValue(header, FrmLine::overflows), f.overflowCounts, 1);
+        if (f.overflowCounts[0] > 0) f.tableBytes[0] = 16 * static_cast<std::uint64_t>(f.overflowCounts[0]);
     } else {
-        frmScanIntegers(frmLineValue(header, FrmLine::overflows), overflowCounts, 3);
-        underSize = pixelFields[1] == 0 ? 1 : static_cast<int>(pixelFields[1]);
-        if (overflowCounts[0] > 0 && !validPixelBytes(underSize)) {
-            frmSay("\a\nFRM2FRM-F-unsupported number of bytes per underflow: %d\n", underSize);
-            return nullptr;
+        frmScanIntegers(frmLineValue(header, FrmLine::overflows), f.overflowCounts, 3);
+        f.underSize = pixelFields[1] == 0 ? 1 : static_cast<int>(pixelFields[1]);
+        if (f.overflowCounts[0] > 0 && !validPixelBytes(f.underSize)) {
+            frmSay("\a\nFRM2FRM-F-unsupported number of bytes per underflow: %d\n", f.underSize);
+            return false;
         }
-        tableBytes[0] = overflowCounts[0] > 0 ? frmPaddedTableBytes(overflowCounts[0], underSize) : 0;
-        tableBytes[1] = frmPaddedTableBytes(overflowCounts[1], 2);
-        tableBytes[2] = frmPaddedTableBytes(overflowCounts[2], 4);
+        f.tableBytes[0] = f.overflowCounts[0] > 0 ? frmPaddedTableBytes(f.overflowCounts[0], f.underSize) : 0;
+        f.tableBytes[1] = frmPaddedTableBytes(f.overflowCounts[1], 2);
+        f.tableBytes[2] = frmPaddedTableBytes(f.overflowCounts[2], 4);
     }
 
     struct stat info;
     std::uint64_t fileBytes = UINT64_MAX;
-    if (::fstat(st.handle, &info) == 0 && S_ISREG(info.st_mode)) fileBytes = static_cast<std::uint64_t>(info.st_size);
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) fileBytes = static_cast<std::uint64_t>(info.st_size);
     const std::uint64_t available = fileBytes > static_cast<std::uint64_t>(frmHeaderBytes)
                                         ? fileBytes - frmHeaderBytes : 0;
     // Some writers leave the padding of the last table out: the file must hold
     // the data and every table, but not that padding (a short read of it is
     // reported and tolerated below).
     std::uint64_t lastPadding = 0;
-    if (layout != 86) {
-        const std::int64_t entries[3] = {overflowCounts[0] > 0 ? overflowCounts[0] : 0, overflowCounts[1],
-                                         overflowCounts[2]};
-        const int sizes[3] = {underSize, 2, 4};
+    if (f.layout != 86) {
+        const std::int64_t entries[3] = {f.overflowCounts[0] > 0 ? f.overflowCounts[0] : 0, f.overflowCounts[1],
+                                         f.overflowCounts[2]};
+        const int sizes[3] = {f.underSize, 2, 4};
         for (int t = 2; t >= 0; --t)
-            if (tableBytes[t] > 0) {
-                lastPadding = tableBytes[t] - static_cast<std::uint64_t>(entries[t]) * static_cast<std::uint64_t>(sizes[t]);
+            if (f.tableBytes[t] > 0) {
+                lastPadding = f.tableBytes[t] - static_cast<std::uint64_t>(entries[t]) * static_cast<std::uint64_t>(sizes[t]);
                 break;
             }
     }
-    const std::uint64_t needed = dataBytes + tableBytes[0] + tableBytes[1] + tableBytes[2] - lastPadding;
-    const bool tooLarge = n > static_cast<std::uint64_t>(INT_MAX) ||
-                          std::max({tableBytes[0], tableBytes[1], tableBytes[2]}) > static_cast<std::uint64_t>(INT_MAX);
+    const std::uint64_t needed = f.dataBytes + f.tableBytes[0] + f.tableBytes[1] + f.tableBytes[2] - lastPadding;
+    const bool tooLarge = f.n > static_cast<std::uint64_t>(INT_MAX) ||
+                          std::max({f.tableBytes[0], f.tableBytes[1], f.tableBytes[2]}) > static_cast<std::uint64_t>(INT_MAX);
     if (tooLarge || needed > available) {
-        frmSay("Image dimensions: rows: %d cols: %d", rows, cols);
+        frmSay("Image dimensions: rows: %d cols: %d", f.rows, f.cols);
         frmSay("\a\nFRM2FRM-F-image data and tables do not fit the file: %llu bytes needed, %llu present\n",
             static_cast<unsigned long long>(needed), static_cast<unsigned long long>(available));
-        return nullptr;
+        return false;
     }
+    return true;
+}
 
-    st.pixels = new (std::nothrow) unsigned int[n];
+// Where the stored pixels lie in the pixel array: narrow ones at its top,
+// so that they widen in place.
+unsigned char* storedData(const ReadState& st, const FrameLayout& f) {
+    return reinterpret_cast<unsigned char*>(st.pixels) + static_cast<std::uint64_t>(4 - f.pixelBytes) * f.n;
+}
+
+// Step 3: the pixel array made and the data block read into it.
+bool readDataBlock(ReadState& st, const FrameLayout& f, bool verbose) {
+    st.pixels = newPixelBuffer(f.n);
     if (!st.pixels) {
-        frmSay("Image dimensions: rows: %d cols: %d", rows, cols);
+        frmSay("Image dimensions: rows: %d cols: %d", f.rows, f.cols);
         frmSay("\a\nFRM2FRM-F-out of memory->too many counts in image\n");
-        return nullptr;
+        return false;
     }
-
-    error = frmReadData(st.handle, static_cast<int>(n), pixelBytes, st.pixels, &count);
+    unsigned char* data = storedData(st, f);
+    int count = 0;
+    const int error = frmReadData(st.handle, static_cast<int>(f.n), f.pixelBytes, data, &count);
     if (error != 0) {
         frmSay("\a\nFRM2FRM-F-in frm read data: %d\n", error);
-        return nullptr;
+        return false;
     }
-    if (static_cast<std::uint64_t>(count) < dataBytes) {
+    if (static_cast<std::uint64_t>(count) < f.dataBytes) {
         frmSay("\nFRM2FRM-W-possible incomplete read of image data block: %d\n", count);
-        std::memset(reinterpret_cast<unsigned char*>(st.pixels) + count, 0,
-                    static_cast<std::size_t>(dataBytes) - static_cast<std::size_t>(count));
+        std::memset(data + count, 0, static_cast<std::size_t>(f.dataBytes) - static_cast<std::size_t>(count));
     }
     if (verbose) frmSay("FRM2FRM-I-read image data block\n");
+    return true;
+}
 
-    // Tables.
+// Step 4: the tables of the layout; a short table keeps the entries read.
+bool readTables(ReadState& st, FrameLayout& f, bool verbose) {
     static const char* const tableNames[3] = {"underflow", "over1flow", "over2flow"};
     static const char* const memoryNames[3] = {"underflows", "over1flows", "over2flows"};
     for (int t = 0; t < 3; ++t) {
-        if (layout == 86 && t > 0) break;
-        if (tableBytes[t] == 0) {
-            if (layout == 86 && verbose) frmSay("FRM2FRM-I-read overflow table block\n");
+        if (f.layout == 86 && t > 0) break;
+        if (f.tableBytes[t] == 0) {
+            if (f.layout == 86 && verbose) frmSay("FRM2FRM-I-read overflow table block\n");
             continue;
         }
-        st.tables[t] = new (std::nothrow) unsigned char[tableBytes[t]];
+        st.tables[t] = new (std::nothrow) unsigned char[f.tableBytes[t]];
         if (!st.tables[t]) {
-            frmSay("\a\nFRM2FRM-F-out of memory->too many %s\n", layout == 86 ? "overflows" : memoryNames[t]);
-            return nullptr;
+            frmSay("\a\nFRM2FRM-F-out of memory->too many %s\n", f.layout == 86 ? "overflows" : memoryNames[t]);
+            return false;
         }
-        error = frmReadData(st.handle, static_cast<int>(tableBytes[t]), 1, st.tables[t], &count);
-        if (error == 0 && static_cast<std::uint64_t>(count) < tableBytes[t]) {
-            // Short table: treat the missing entries as absent.
-            tableBytes[t] = static_cast<std::uint64_t>(count);
-        }
+        int count = 0;
+        const int error = frmReadData(st.handle, static_cast<int>(f.tableBytes[t]), 1, st.tables[t], &count);
+        if (error == 0 && static_cast<std::uint64_t>(count) < f.tableBytes[t])
+            f.tableBytes[t] = static_cast<std::uint64_t>(count);
         if (error != 0) {
-            frmSay("\a\nFRM2FRM-F-in frm read %s table: %d\n", layout == 86 ? "overflow" : tableNames[t], error);
-            return nullptr;
+            frmSay("\a\nFRM2FRM-F-in frm read %s table: %d\n", f.layout == 86 ? "overflow" : tableNames[t], error);
+            return false;
         }
-        if (verbose) frmSay("FRM2FRM-I-read %s table block\n", layout == 86 ? "overflow" : tableNames[t]);
+        if (verbose) frmSay("FRM2FRM-I-read %s table block\n", f.layout == 86 ? "overflow" : tableNames[t]);
     }
+    return true;
+}
 
-    // Widening in place, from the last element down.
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(st.pixels);
-    if (pixelBytes == 1) {
-        for (std::uint64_t i = n; i-- > 0;) st.pixels[i] = bytes[i];
-    } else if (pixelBytes == 2) {
-        for (std::uint64_t i = n; i-- > 0;)
-            st.pixels[i] = static_cast<unsigned int>(bytes[2 * i]) | static_cast<unsigned int>(bytes[2 * i + 1]) << 8;
+Frm100Tables tablesOf(const ReadState& st, const FrameLayout& f, const char* header) {
+    Frm100Tables tables;
+    tables.underflowCount = static_cast<int>(f.overflowCounts[0]);
+    tables.underflowEntrySize = f.underSize;
+    tables.underflow = st.tables[0];
+    tables.underflowBytes = static_cast<std::size_t>(f.tableBytes[0]);
+    tables.overflow2 = st.tables[1];
+    tables.overflow2Bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
+        f.tableBytes[1], f.overflowCounts[1] > 0 ? 2 * static_cast<std::uint64_t>(f.overflowCounts[1]) : 0));
+    tables.overflow4 = st.tables[2];
+    tables.overflow4Bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
+        f.tableBytes[2], f.overflowCounts[2] > 0 ? 4 * static_cast<std::uint64_t>(f.overflowCounts[2]) : 0));
+    if (frmLeadingInt(frmLineValue(header, FrmLine::version), 0) > 8) {
+        long long exposure[3] = {0, 0, 0};
+        if (frmScanIntegers(frmLineValue(header, FrmLine::exposures), exposure, 3) == 3)
+            tables.baseline = static_cast<unsigned int>(static_cast<int>(exposure[2]));
     }
-    if (pixelBytes != 4) {
-        if (layout == 100)
+    return tables;
+}
+
+// Step 5: the stored values widened to 32 bits and the tables applied.  A
+// FORMAT 100 stretch is expanded right after it is widened, while it is in
+// the cache; FORMAT 86 records point anywhere and come after.
+void widenAndExpand(ReadState& st, const FrameLayout& f, char* header) {
+    const unsigned char* data = storedData(st, f);
+    if (f.layout == 100) {
+        Frm100Expander expander(tablesOf(st, f, header));
+        const std::uint64_t stretch = 16384;
+        for (std::uint64_t at = 0; at < f.n; at += stretch) {
+            const std::uint64_t length = std::min(stretch, f.n - at);
+            if (f.pixelBytes != 4) widenPixels(data + at * static_cast<std::uint64_t>(f.pixelBytes), f.pixelBytes, false,
+                                               length, st.pixels + at);
+            expander.expand(st.pixels + at, static_cast<std::size_t>(length));
+        }
+    } else if (f.pixelBytes != 4) {
+        widenPixels(data, f.pixelBytes, false, f.n, st.pixels);
+    }
+    if (f.pixelBytes != 4) {
+        if (f.layout == 100)
             frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%-35ld%-35ld ", 4L, 0L);
         else
             frmPrintLine(header, FrmLine::pixelBytes, "NPIXELB:%10d", 4);
     }
+    if (f.layout == 86)
+        frmApplyRecords86(st.tables[0], static_cast<std::size_t>(f.tableBytes[0]), st.pixels, static_cast<std::size_t>(f.n));
+}
 
-    // Table expansion.
-    if (layout == 86) {
-        frmApplyRecords86(st.tables[0], static_cast<std::size_t>(tableBytes[0]), st.pixels, static_cast<std::size_t>(n));
-    } else {
-        Frm100Tables tables;
-        tables.underflowCount = static_cast<int>(overflowCounts[0]);
-        tables.underflowEntrySize = underSize;
-        tables.underflow = st.tables[0];
-        tables.underflowBytes = static_cast<std::size_t>(tableBytes[0]);
-        tables.overflow2 = st.tables[1];
-        tables.overflow2Bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
-            tableBytes[1], overflowCounts[1] > 0 ? 2 * static_cast<std::uint64_t>(overflowCounts[1]) : 0));
-        tables.overflow4 = st.tables[2];
-        tables.overflow4Bytes = static_cast<std::size_t>(std::min<std::uint64_t>(
-            tableBytes[2], overflowCounts[2] > 0 ? 4 * static_cast<std::uint64_t>(overflowCounts[2]) : 0));
-        if (frmLeadingInt(frmLineValue(header, FrmLine::version), 0) > 8) {
-            long long exposure[3] = {0, 0, 0};
-            if (frmScanIntegers(frmLineValue(header, FrmLine::exposures), exposure, 3) == 3)
-                tables.baseline = static_cast<unsigned int>(static_cast<int>(exposure[2]));
-        }
-        frmExpandTables100(tables, st.pixels, static_cast<std::size_t>(n));
-    }
-
-    // Linear scale.
+// Step 6: the LINEAR scale folded into the values and its line reset.
+void applyLinearScale(const FrameLayout& f, unsigned int* pixels, char* header) {
     double linear[2] = {1.0, 0.0};
     if (scanNumbers(frmLineValue(header, FrmLine::linear), linear, 2) != 2) {
         linear[0] = 1.0;
         linear[1] = 0.0;
     }
-    if (linear[0] != 1.0 || linear[1] != 0.0) {
-        for (std::uint64_t i = 0; i < n; ++i) {
-            double v = static_cast<double>(static_cast<int>(st.pixels[i])) * linear[0] + linear[1] + 0.5;
-            int scaled;
-            if (!(v > static_cast<double>(INT_MIN) - 1.0))  // also NaN
-                scaled = v != v ? 0 : INT_MIN;
-            else if (v >= static_cast<double>(INT_MAX) + 1.0)
-                scaled = INT_MAX;
-            else
-                scaled = static_cast<int>(v);
-            st.pixels[i] = static_cast<unsigned int>(scaled);
-        }
-        if (layout == 100)
-            frmPrintLine(header, FrmLine::linear, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
+    if (linear[0] == 1.0 && linear[1] == 0.0) return;
+    for (std::uint64_t i = 0; i < f.n; ++i) {
+        double v = static_cast<double>(static_cast<int>(pixels[i])) * linear[0] + linear[1] + 0.5;
+        int scaled;
+        if (!(v > static_cast<double>(INT_MIN) - 1.0))  // also NaN
+            scaled = v != v ? 0 : INT_MIN;
+        else if (v >= static_cast<double>(INT_MAX) + 1.0)
+            scaled = INT_MAX;
         else
-            frmPrintLine(header, FrmLine::linear, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
+            scaled = static_cast<int>(v);
+        pixels[i] = static_cast<unsigned int>(scaled);
     }
+    if (f.layout == 100)
+        frmPrintLine(header, FrmLine::linear, "LINEAR :%-35lf %-35lf", 1.0, 0.0);
+    else
+        frmPrintLine(header, FrmLine::linear, "LINEAR :%14.7f%14.7f", 1.0, 0.0);
+}
+
+}  // namespace
+
+int* frmRead(const char* name, char* header) {
+    ReadState st;
+    FrameLayout f;
+    if (!openFrame(name, st, &f.layout)) return nullptr;
+    const bool verbose = frmDebugLevel() > 2;
+    if (verbose) frmSay("FRM2FRM-I-opened input frm open\n");
+
+    int count = 0;
+    const int error = frmReadHeader(st.handle, header, &count);
+    if (error != 0) {
+        frmSay("\a\nFRM2FRM-F-in frm read: %d\n", error);
+        return nullptr;
+    }
+    if (verbose) frmSay("FRM2FRM-I-read frm header block\n");
+
+    if (!frameLayout(header, st.handle, f) || !readDataBlock(st, f, verbose) || !readTables(st, f, verbose))
+        return nullptr;
+    widenAndExpand(st, f, header);
+    applyLinearScale(f, st.pixels, header);
 
     const int handle = st.handle;
     st.handle = -1;

@@ -110,6 +110,23 @@ struct Frm100Tables {
 // flag whose table has no entry left is left as a plain value.
 void frmExpandTables100(const Frm100Tables& tables, unsigned int* pixels, std::size_t pixelCount);
 
+// The same expansion a stretch of pixels at a time, so that it can follow
+// the widening of each stretch while it is in the cache: the read position
+// in each table carries over from one call to the next.
+class Frm100Expander {
+public:
+    explicit Frm100Expander(const Frm100Tables& tables);
+    void expand(unsigned int* pixels, std::size_t count);
+
+private:
+    void expandEach(unsigned int* pixels, std::size_t count);
+    Frm100Tables tables;
+    int underSize;
+    std::size_t under, over2, over4;
+    bool addBaseline;
+    std::size_t nextUnder = 0, next2 = 0, next4 = 0;
+};
+
 // Padded size of a FORMAT 100 table of n entries of b bytes.
 inline std::uint64_t frmPaddedTableBytes(std::int64_t n, int b) {
     if (n <= 0 || b <= 0) return 0;

@@ -8,11 +8,6 @@
 
 #include <strings.h>
 
-#include <cbf.h>
-#include <cbf_byte_offset.h>
-#include <cbf_file.h>
-#include <cbf_simple.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,7 +24,9 @@
 #endif
 
 #include "frame/Kestrane"
+#include "frame/cbflib.h"
 #include "frame/input_file.h"
+#include "frame/pixel_buffer.h"
 
 namespace KT {
 
@@ -562,33 +559,108 @@ void Kestrane::loadMiniCbfPixels(const MimeBinaryHeader& mime, std::uint64_t fil
 
 namespace {
 
-// The CIF text of a full CBF: the byte ranges [first, second) outside its
-// binary sections, which run from a MIME boundary to the closing boundary and
-// may hold any byte.  A section without its closing boundary runs to the end.
-std::vector<std::pair<std::size_t, std::size_t>> cifTextRanges(const std::string& bytes) {
-    static const std::string opening = "--CIF-BINARY-FORMAT-SECTION--";
-    static const std::string closing = "--CIF-BINARY-FORMAT-SECTION----";
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t binary = bytes.find(opening, at);
-        ranges.emplace_back(at, std::min(binary, bytes.size()));
-        if (binary == string::npos) break;
-        const std::size_t end = bytes.find(closing, binary + opening.size());
-        if (end == string::npos) break;
-        at = end + closing.size();
+const std::string binaryOpening = "--CIF-BINARY-FORMAT-SECTION--";
+const std::string binaryClosing = "--CIF-BINARY-FORMAT-SECTION----";
+
+// The CIF text of a full CBF, read once and in pieces: the bytes outside its
+// binary sections, a line feed standing between two pieces.  A binary
+// section runs from its MIME boundary to the end of its closing boundary and
+// may hold any byte; one without a closing boundary runs to the end.
+// CBFlib skips a section's data by the size its MIME header gives
+// (X-Binary-Size, then any X-Binary-Size-Padding), so when the closing
+// boundary stands right after them the data are skipped unread; otherwise
+// the bytes are searched for the closing boundary.  A read that fails ends
+// the text there.
+class CifTextReader {
+public:
+    explicit CifTextReader(InputFile& in) : in(in) {}
+
+    std::string read() {
+        std::string text;
+        std::uint64_t at = 0;  // the file position of window[0]
+        std::string window;
+        while (true) {
+            const bool last = !fill(window, at);
+            const std::size_t binary = window.find(binaryOpening);
+            if (binary == std::string::npos) {
+                // Keeps what may be the start of a boundary cut by the piece.
+                const std::size_t keep = last ? 0 : std::min(window.size(), binaryOpening.size() - 1);
+                text.append(window, 0, window.size() - keep);
+                if (last) return text;
+                at += window.size() - keep;
+                window.erase(0, window.size() - keep);
+                continue;
+            }
+            text.append(window, 0, binary);
+            text += '\n';
+            at = sectionEnd(at + binary);
+            if (at >= in.size()) return text;
+            window.clear();
+        }
     }
-    return ranges;
-}
+
+private:
+    static constexpr std::size_t piece = 64u << 10;
+    InputFile& in;
+
+    // Reads a piece more after the window (which holds the bytes from `at`
+    // on); false when nothing more can be read.
+    bool fill(std::string& window, std::uint64_t at) {
+        const std::uint64_t from = at + window.size();
+        if (from >= in.size()) return false;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, in.size() - from));
+        const std::size_t have = window.size();
+        window.resize(have + want);
+        const std::size_t got = in.seek(from) ? in.read(&window[have], want) : 0;
+        window.resize(have + got);
+        return got == want && from + want < in.size();
+    }
+
+    // Whether the closing boundary stands at `end` (after a line end);
+    // *after is then the position after it.
+    bool closingAt(std::uint64_t end, std::uint64_t* after) {
+        char bytes[2 + 31];
+        if (end >= in.size()) return false;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, in.size() - end));
+        if (!in.seek(end) || !in.readExact(bytes, n)) return false;
+        string_view rest(bytes, n);
+        if (!rest.empty() && rest[0] == '\r') rest.remove_prefix(1);
+        if (!rest.empty() && rest[0] == '\n') rest.remove_prefix(1);
+        if (rest.substr(0, binaryClosing.size()) != binaryClosing) return false;
+        *after = end + (n - rest.size()) + binaryClosing.size();
+        return true;
+    }
+
+    // The position after the closing boundary of the section that opens at
+    // `start`, or the file's size when it has none.
+    std::uint64_t sectionEnd(std::uint64_t start) {
+        std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(piece, in.size() - start)), '\0');
+        head.resize(in.seek(start) ? in.read(&head[0], head.size()) : 0);
+        const MimeBinaryHeader mime = parseMimeBinaryHeader(head.data(), head.size());
+        std::uint64_t after = 0;
+        if (mime.found && mime.binarySize && *mime.binarySize >= 0) {
+            const std::uint64_t dataEnd = start + mime.dataOffset + static_cast<std::uint64_t>(*mime.binarySize);
+            const std::uint64_t padding = mime.padding && *mime.padding > 0 ? static_cast<std::uint64_t>(*mime.padding) : 0;
+            if (closingAt(dataEnd, &after) || (padding > 0 && closingAt(dataEnd + padding, &after))) return after;
+        }
+        std::uint64_t at = start + binaryOpening.size();
+        std::string window;
+        while (true) {
+            const bool last = !fill(window, at);
+            const std::size_t found = window.find(binaryClosing);
+            if (found != std::string::npos) return at + found + binaryClosing.size();
+            if (last) return in.size();
+            const std::size_t keep = std::min(window.size(), binaryClosing.size() - 1);
+            at += window.size() - keep;
+            window.erase(0, window.size() - keep);
+        }
+    }
+};
 
 // CBFlib 0.9.7's lexer reads past the end of a text value that holds NUL
 // bytes (AddressSanitizer shows it in cbf_lex), so a file whose CIF text
 // holds one is refused before CBFlib sees it.
-bool cifTextHoldsNul(const std::string& bytes, const std::vector<std::pair<std::size_t, std::size_t>>& text) {
-    for (const auto& range : text)
-        if (std::memchr(bytes.data() + range.first, 0, range.second - range.first)) return true;
-    return false;
-}
+bool cifTextHoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 // CBFlib 0.9.7 formats the names of a file into a fixed 512-byte message
 // buffer while it validates what it read (sprintf, so a longer text aborts
@@ -604,98 +676,101 @@ bool isCifWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c ==
 // Every word of the CIF text is looked at, quoted values and text fields
 // included: splitting only at blanks and line ends, a word is never shorter
 // than the name CBFlib reads from the same place.
-bool cifNameTooLong(const std::string& bytes, const std::vector<std::pair<std::size_t, std::size_t>>& text) {
-    for (const auto& range : text) {
-        std::size_t at = range.first;
-        while (at < range.second) {
-            while (at < range.second && isCifWhitespace(bytes[at])) ++at;
-            std::size_t end = at;
-            while (end < range.second && !isCifWhitespace(bytes[end])) ++end;
-            const char* word = bytes.data() + at;
-            const std::size_t length = end - at;
-            at = end;
-            if (length <= longestCifName) continue;
-            if (word[0] == '_') {
-                // The category: the data name up to its first ".".
-                const void* dot = std::memchr(word, '.', length);
-                const std::size_t category = dot ? static_cast<std::size_t>(static_cast<const char*>(dot) - word) : length;
-                if (category > longestCifName) return true;
-            } else if (strncasecmp(word, "data_", 5) == 0 || strncasecmp(word, "save_", 5) == 0) {
-                if (length - 5 > longestCifName) return true;
-            }
+bool cifNameTooLong(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && isCifWhitespace(text[at])) ++at;
+        std::size_t end = at;
+        while (end < text.size() && !isCifWhitespace(text[end])) ++end;
+        const char* word = text.data() + at;
+        const std::size_t length = end - at;
+        at = end;
+        if (length <= longestCifName) continue;
+        if (word[0] == '_') {
+            // The category: the data name up to its first ".".
+            const void* dot = std::memchr(word, '.', length);
+            const std::size_t category = dot ? static_cast<std::size_t>(static_cast<const char*>(dot) - word) : length;
+            if (category > longestCifName) return true;
+        } else if (strncasecmp(word, "data_", 5) == 0 || strncasecmp(word, "save_", 5) == 0) {
+            if (length - 5 > longestCifName) return true;
         }
     }
     return false;
 }
 
-// The CIF text screens of a full CBF, on the file read once.
+// The CIF text screens of a full CBF, on its text read once.
 bool cifTextRefused(const std::string& path) {
     InputFile in(path);
     if (!in.isOpen()) return false;
-    std::string bytes(static_cast<std::size_t>(in.size()), '\0');
-    bytes.resize(in.read(&bytes[0], bytes.size()));
-    const auto text = cifTextRanges(bytes);
-    return cifTextHoldsNul(bytes, text) || cifNameTooLong(bytes, text);
+    const std::string text = CifTextReader(in).read();
+    return cifTextHoldsNul(text) || cifNameTooLong(text);
 }
 
 }  // namespace
 
-void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
+namespace {
+
+// The steps of a full CBF read.  Each leaves alone what CBFlib does not
+// answer, as the fields of the frame it fills keep their values then.
+
+// The file screened, then read into a new handle (which owns the stream).
+void readCbfHandle(const string& filename, CbfHandleOwner& cbf) {
     if (cifTextRefused(filename)) throw KestraneException("error reading CBF file: " + filename);
-    CbfHandleOwner cbf;
     if (cbf_make_handle(&cbf.handle) != 0) throw KestraneException("error reading CBF file: " + filename);
     std::FILE* stream = std::fopen(filename.c_str(), "rb");
     if (!stream) throw KestraneException("error opening CBF file: " + filename);
     // From here CBFlib owns the stream (see CbfFileOwner).
     if (cbf_read_file(cbf.handle, stream, MSG_DIGEST) != 0) throw KestraneException("error reading CBF file: " + filename);
-    cbf_handle h = cbf.handle;
-    format = "CBF";
+}
 
+// The manufacturer the detector type names; each later match wins.
+void detectorManufacturer(cbf_handle h, string& manufacturer) {
     const char* type = nullptr;
-    if (cbf_find_tag(h, "_diffrn_detector.type") == 0 && cbf_get_value(h, &type) == 0 && type) {
-        string t(type);
-        auto has = [&](const char* word) { return t.find(word) != string::npos; };
-        if (has("ADSC") || has("QUANTUM")) manufacturer = "ADSC";
-        if (has("MAR")) manufacturer = "MAR";
-        if (has("PILATUS") || has("Pilatus")) manufacturer = "DECTRIS";
-        if (has("RIGAKU") || has("RAXIS") || has("R-AXIS") || has("SATURN")) manufacturer = "RIGAKU";
-    }
+    if (cbf_find_tag(h, "_diffrn_detector.type") != 0 || cbf_get_value(h, &type) != 0 || !type) return;
+    const string t(type);
+    auto has = [&](const char* word) { return t.find(word) != string::npos; };
+    if (has("ADSC") || has("QUANTUM")) manufacturer = "ADSC";
+    if (has("MAR")) manufacturer = "MAR";
+    if (has("PILATUS") || has("Pilatus")) manufacturer = "DECTRIS";
+    if (has("RIGAKU") || has("RAXIS") || has("R-AXIS") || has("SATURN")) manufacturer = "RIGAKU";
+}
 
-    double value = 0;
-    if (cbf_get_wavelength(h, &value) == 0) wavelength = static_cast<float>(value);
-
-    const bool elements = detectorElementsUsable(h);
+// Width and height; false when CBFlib gives no size.
+bool imageSize(cbf_handle h, int& width, int& height) {
     std::size_t ndim1 = 0, ndim2 = 0;
-    const bool sized = elements && cbf_get_image_size(h, 0, 0, &ndim1, &ndim2) == 0;
-    if (sized) {
-        const std::size_t most = static_cast<std::size_t>(std::numeric_limits<int>::max());
-        if (ndim2 == 1) ndim1 = ndim2 = static_cast<std::size_t>(std::sqrt(static_cast<double>(ndim1)));
-        // A size beyond any frame is kept as 0, which the pixel load refuses.
-        // CBFlib answers the slowest dimension first; rows run along the fastest.
-        width = ndim2 <= most ? static_cast<int>(ndim2) : 0;
-        height = ndim1 <= most ? static_cast<int>(ndim1) : 0;
-    }
+    if (cbf_get_image_size(h, 0, 0, &ndim1, &ndim2) != 0) return false;
+    const std::size_t most = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    if (ndim2 == 1) ndim1 = ndim2 = static_cast<std::size_t>(std::sqrt(static_cast<double>(ndim1)));
+    // A size beyond any frame is kept as 0, which the pixel load refuses.
+    // CBFlib answers the slowest dimension first; rows run along the fastest.
+    width = ndim2 <= most ? static_cast<int>(ndim2) : 0;
+    height = ndim1 <= most ? static_cast<int>(ndim1) : 0;
+    return true;
+}
 
-    if (elements) {
-        CbfDetectorOwner detector;
-        if (cbf_construct_detector(h, &detector.detector, 0) == 0 && detector.detector) {
-            double index1, index2, centre1, centre2;
-            if (cbf_get_beam_center(detector.detector, &index1, &index2, &centre1, &centre2) == 0) {
-                beamX = static_cast<float>(std::fabs(centre2));
-                beamY = static_cast<float>(std::fabs(centre1));
-            }
-            if (cbf_get_detector_distance(detector.detector, &value) == 0) distance = static_cast<float>(value);
+// Beam centre and distance from the detector, then the pixel sizes.
+void detectorGeometry(cbf_handle h, float& beamX, float& beamY, float& distance, float& pixelX, float& pixelY) {
+    double value = 0;
+    CbfDetectorOwner detector;
+    if (cbf_construct_detector(h, &detector.detector, 0) == 0 && detector.detector) {
+        double index1, index2, centre1, centre2;
+        if (cbf_get_beam_center(detector.detector, &index1, &index2, &centre1, &centre2) == 0) {
+            beamX = static_cast<float>(std::fabs(centre2));
+            beamY = static_cast<float>(std::fabs(centre1));
         }
+        if (cbf_get_detector_distance(detector.detector, &value) == 0) distance = static_cast<float>(value);
     }
-    if (elements && cbf_get_pixel_size(h, 0, 1, &value) == 0) pixelX = static_cast<float>(value);
-    if (elements && cbf_get_pixel_size(h, 0, 2, &value) == 0) pixelY = static_cast<float>(value);
+    if (cbf_get_pixel_size(h, 0, 1, &value) == 0) pixelX = static_cast<float>(value);
+    if (cbf_get_pixel_size(h, 0, 2, &value) == 0) pixelY = static_cast<float>(value);
+}
 
-    // The first goniometer axis that moves names the oscillation.
+// The first goniometer axis that moves names the oscillation; without one
+// the last axis read leaves its angles.
+void oscillation(cbf_handle h, float& oscStart, float& oscEnd, string& oscAxis) {
     static const struct {
         const char* axis;
         const char* name;
     } axes[] = {{"GONIOMETER_PHI", "phi"}, {"GONIOMETER_OMEGA", "omega"}, {"GONIOMETER_KAPPA", "kappa"}};
-    bool moving = false;
     for (const auto& a : axes) {
         double start = 0, increment = 0;
         if (cbf_get_axis_setting(h, 0, a.axis, &start, &increment) != 0) continue;
@@ -703,12 +778,13 @@ void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
         oscEnd = static_cast<float>(start + increment);
         if (oscStart != oscEnd) {
             oscAxis = a.name;
-            moving = true;
-            break;
+            return;
         }
     }
-    if (!moving) oscAxis = "unknown";
+    oscAxis = "unknown";
+}
 
+void dateAndExposure(cbf_handle h, string& date, float& exposureTime) {
     int year, month, day, hour, minute, timezone;
     double second;
     if (cbf_get_datestamp(h, 0, &year, &month, &day, &hour, &minute, &second, &timezone) == 0) {
@@ -716,17 +792,14 @@ void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
         std::snprintf(text, sizeof text, "%d/%d/%d %d:%d:%f", day, month, year, hour, minute, second);
         date = text;
     }
+    double value = 0;
     if (cbf_get_integration_time(h, 0, &value) == 0) exposureTime = static_cast<float>(value);
-    twoTheta = 0;
-    // Without its size the file holds no frame, whatever else it says.
-    if (!sized) throw KestraneException("CBF image size not found in header");
-    if (!withPixels) return;
+}
 
-    const std::uint64_t count = pixelCount();
-    if (count == 0) throw KestraneException("bad size");
-
-    // The binary section must hold the frame, and the file the binary
-    // section, before the buffer is allocated.
+// The binary section must hold the frame of count pixels, and the file the
+// binary section, before the buffer is allocated.  Whether its elements
+// are signed.
+bool checkImageSection(cbf_handle h, std::uint64_t count, std::uint64_t fileSize) {
     unsigned int compression = 0;
     int id = 0, elsigned = 0, elunsigned = 0, minelem = 0, maxelem = 0;
     std::size_t elsize = 0, nelem = 0, dimfast = 0, dimmid = 0, dimslow = 0, padding = 0;
@@ -744,23 +817,50 @@ void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
     if (scheme == CBF_NONE) mostPixels = fileSize / std::max<std::size_t>(elsize, 1);
     if (scheme == CBF_BYTE_OFFSET) mostPixels = fileSize;
     if (count > mostPixels) throw KestraneException("CBF image size does not match its binary section");
+    return elsigned != 0;
+}
 
-    allocateImage();
+}  // namespace
+
+void Kestrane::readFullCbf(bool withPixels, std::uint64_t fileSize) {
+    CbfHandleOwner cbf;
+    readCbfHandle(filename, cbf);
+    cbf_handle h = cbf.handle;
+    format = "CBF";
+    detectorManufacturer(h, manufacturer);
+    double value = 0;
+    if (cbf_get_wavelength(h, &value) == 0) wavelength = static_cast<float>(value);
+    const bool elements = detectorElementsUsable(h);
+    const bool sized = elements && imageSize(h, width, height);
+    if (elements) detectorGeometry(h, beamX, beamY, distance, pixelX, pixelY);
+    oscillation(h, oscStart, oscEnd, oscAxis);
+    dateAndExposure(h, date, exposureTime);
+    twoTheta = 0;
+    // Without its size the file holds no frame, whatever else it says.
+    if (!sized) throw KestraneException("CBF image size not found in header");
+    if (!withPixels) return;
+
+    const std::uint64_t count = pixelCount();
+    if (count == 0) throw KestraneException("bad size");
+    const bool elementsSigned = checkImageSection(h, count, fileSize);
+
     // CBFlib 0.9.7 decodes a byte-offset section to its end, whatever size
-    // it is asked for, so it writes into a buffer that holds as many values
-    // as the file has bytes; the frame's own pixels are then copied out.
-    const std::size_t slow = static_cast<std::size_t>(height), fast = static_cast<std::size_t>(width);
+    // it is asked for, so the pixel buffer has room for as many values as
+    // the file has bytes.  Only the pages CBFlib writes are ever touched:
+    // for a frame whose section holds its own pixels that is the frame's
+    // size, and the pixels need no copying.
     const std::uint64_t room = std::max<std::uint64_t>(count, fileSize) + 16;
-    std::unique_ptr<std::int32_t[]> values(new (std::nothrow) std::int32_t[static_cast<std::size_t>(room)]);
-    if (!values) throw KestraneException("error allocating image");
+    unsigned int* pixels = newPixelBuffer(room);
+    if (!pixels) throw KestraneException("error allocating image");
+    adoptImage(pixels, count);
     // The elements are asked for with the section's own sign: CBFlib
     // converts an uncompressed signed section asked for as unsigned (or the
     // other way round) into other numbers altogether.  Negative counts
     // (masked pixels) become 0.
-    const int sign = elsigned ? 1 : 0;
-    if (cbf_get_image(h, 0, 0, values.get(), 4, sign, slow, fast) != 0) throw KestraneException("CBF image could not be read");
-    std::memcpy(image, values.get(), static_cast<std::size_t>(count) * 4);
-    if (elsigned) clipNegative(image, count);
+    const std::size_t slow = static_cast<std::size_t>(height), fast = static_cast<std::size_t>(width);
+    if (cbf_get_image(h, 0, 0, image, 4, elementsSigned ? 1 : 0, slow, fast) != 0)
+        throw KestraneException("CBF image could not be read");
+    if (elementsSigned) clipNegative(image, count);
 }
 
 }  // namespace KT

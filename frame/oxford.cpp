@@ -4,9 +4,15 @@
 // the file are little-endian.
 #include "frame/oxford.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "frame/Kestrane"
 #include "frame/byte_order.h"
@@ -99,6 +105,136 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The decoder's state between blocks: the running value and the next entry
+// of each overflow table.
+struct DifferenceDecoder {
+    const unsigned char* t16;
+    std::size_t overflow16;
+    const unsigned char* t32;
+    std::size_t overflow32;
+    std::size_t next16 = 0, next32 = 0;
+    std::int64_t value = 0;
+
+    std::int64_t difference(unsigned char b) {
+        if (__builtin_expect(b < 254, 1)) return static_cast<std::int64_t>(b) - 127;
+        if (b == 254) return next16 < overflow16 ? readLittleEndianSigned(t16 + 2 * next16++, 2) : 0;
+        return next32 < overflow32 ? readLittleEndianSigned(t32 + 4 * next32++, 4) : 0;
+    }
+
+    // A block of pixels: sixteen at a time where they hold no overflow flag
+    // and stay inside the range, the others one by one.
+    void block(const unsigned char* bytes, std::size_t n, unsigned int* out) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16)
+            if (!plainSixteen(bytes + i, out + i)) oneByOne(bytes + i, 16, out + i);
+#endif
+        oneByOne(bytes + i, n - i, out + i);
+    }
+
+    // Each pixel is the stored pixel before it plus its difference, so the
+    // running value is held within 0 .. 2^32 - 1 just as the pixels are.
+    // The clamp makes every pixel wait on the one before, so the run is
+    // first decoded without it; only a run whose value leaves the range is
+    // decoded again with the clamp on every pixel.
+    void oneByOne(const unsigned char* bytes, std::size_t n, unsigned int* out) {
+        const DifferenceDecoder start = *this;
+        const std::int64_t top = 0xFFFFFFFFll;
+        std::int64_t v = value, low = v, high = v;
+        for (std::size_t i = 0; i < n; ++i) {
+            v += difference(bytes[i]);
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+            out[i] = static_cast<unsigned int>(v);
+        }
+        if (low >= 0 && high <= top) {
+            value = v;
+            return;
+        }
+        *this = start;
+        v = value;
+        for (std::size_t i = 0; i < n; ++i) {
+            v += difference(bytes[i]);
+            if (v < 0) v = 0;
+            if (v > top) v = top;
+            out[i] = static_cast<unsigned int>(v);
+        }
+        value = v;
+    }
+
+#if defined(__SSE2__)
+    // Sixteen difference bytes without an overflow flag decode at once: each
+    // pixel is the running value plus the running sum of the differences,
+    // when no pixel of the sixteen leaves the range (only a value within
+    // 16 * 127 of either end can).  False, with nothing changed, otherwise.
+    bool plainSixteen(const unsigned char* bytes, unsigned int* out) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(b, _mm_set1_epi8(static_cast<char>(253))), zero)) != 0xFFFF)
+            return false;
+        const __m128i bias = _mm_set1_epi16(127);
+        __m128i first = _mm_sub_epi16(_mm_unpacklo_epi8(b, zero), bias);
+        __m128i second = _mm_sub_epi16(_mm_unpackhi_epi8(b, zero), bias);
+        auto runningSums = [](__m128i d) {
+            d = _mm_add_epi16(d, _mm_slli_si128(d, 2));
+            d = _mm_add_epi16(d, _mm_slli_si128(d, 4));
+            return _mm_add_epi16(d, _mm_slli_si128(d, 8));
+        };
+        auto lastLane = [](__m128i d) {
+            const __m128i top = _mm_shufflehi_epi16(d, 0xFF);
+            return _mm_unpackhi_epi64(top, top);
+        };
+        // The least and the greatest of the eight lanes.
+        auto least = [](__m128i v) {
+            v = _mm_min_epi16(v, _mm_shuffle_epi32(v, 0x4E));
+            v = _mm_min_epi16(v, _mm_shuffle_epi32(v, 0xB1));
+            v = _mm_min_epi16(v, _mm_shufflelo_epi16(v, 0xB1));
+            return static_cast<std::int16_t>(_mm_cvtsi128_si32(v));
+        };
+        auto greatest = [](__m128i v) {
+            v = _mm_max_epi16(v, _mm_shuffle_epi32(v, 0x4E));
+            v = _mm_max_epi16(v, _mm_shuffle_epi32(v, 0xB1));
+            v = _mm_max_epi16(v, _mm_shufflelo_epi16(v, 0xB1));
+            return static_cast<std::int16_t>(_mm_cvtsi128_si32(v));
+        };
+        first = runningSums(first);
+        second = _mm_add_epi16(runningSums(second), lastLane(first));
+        const std::int64_t span = 16 * 127;
+        if (value < span && value + least(_mm_min_epi16(first, second)) < 0) return false;
+        if (value > 0xFFFFFFFFll - span && value + greatest(_mm_max_epi16(first, second)) > 0xFFFFFFFFll) return false;
+        const __m128i start = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(value)));
+        auto widen = [&](__m128i sums, unsigned int* at) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(start, _mm_srai_epi32(_mm_unpacklo_epi16(sums, sums), 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4),
+                             _mm_add_epi32(start, _mm_srai_epi32(_mm_unpackhi_epi16(sums, sums), 16)));
+        };
+        widen(first, out);
+        widen(second, out + 8);
+        value += static_cast<std::int16_t>(_mm_extract_epi16(second, 7));
+        return true;
+    }
+#endif
+};
+
+// Difference bytes go through the decoder a block at a time, each block
+// copied out first, so `out` may overlap the bytes from their start on as
+// long as it begins at least 3 bytes per pixel before them (the in-place
+// decoding of loadOxfordImage): the widened values of a block (up to byte
+// 4 * (s + block)) never reach the bytes of a later one (from 3 * n + s + block).
+const std::size_t differenceBlock = 256;
+void decodeDifferences(DifferenceDecoder& decoder, const unsigned char* bytes, std::size_t n, unsigned int* out) {
+    unsigned char copy[differenceBlock];
+    for (std::size_t at = 0; at < n; at += differenceBlock) {
+        const std::size_t length = std::min(differenceBlock, n - at);
+        std::memcpy(copy, bytes + at, length);
+        decoder.block(copy, length, out + at);
+    }
+}
+
+}  // namespace
+
 std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std::size_t pixels,
                                std::size_t overflow16, std::size_t overflow32, unsigned int* out,
                                std::size_t capacity) {
@@ -116,26 +252,8 @@ std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std:
     std::size_t room32 = (size - table32) / 4;
     if (overflow32 > room32) overflow32 = room32;
 
-    // Each pixel is the stored pixel before it plus its difference, so the
-    // running value is held within 0 .. 2^32 - 1 just as the pixels are.
-    const std::int64_t top = 0xFFFFFFFFll;
-    std::size_t next16 = 0, next32 = 0;
-    std::int64_t value = 0;
-    const unsigned char* t16 = data + table16;
-    const unsigned char* t32 = data + table32;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char b = data[i];
-        if (__builtin_expect(b < 254, 1)) {
-            value += static_cast<std::int64_t>(b) - 127;
-        } else if (b == 254) {
-            if (next16 < overflow16) value += readLittleEndianSigned(t16 + 2 * next16++, 2);
-        } else if (next32 < overflow32) {
-            value += readLittleEndianSigned(t32 + 4 * next32++, 4);
-        }
-        if (value < 0) value = 0;
-        if (value > top) value = top;
-        out[i] = static_cast<unsigned int>(value);
-    }
+    DifferenceDecoder decoder{data + table16, overflow16, data + table32, overflow32};
+    decodeDifferences(decoder, data, n, out);
     return n;
 }
 
@@ -258,13 +376,20 @@ void Kestrane::loadOxfordImage() {
     // The tables go with the pixels; the file must hold them all.
     if (available < needed) throw KestraneException(shortFile);
 
-    std::vector<unsigned char> data(static_cast<std::size_t>(needed));
-    if (!in.readAt(static_cast<std::uint64_t>(headerBytes), data.data(), data.size()))
+    // The tables are read on their own; the difference bytes go straight
+    // into the last quarter of the pixel buffer and are decoded in place.
+    std::unique_ptr<unsigned char[]> tables(new unsigned char[static_cast<std::size_t>(table16 + table32) + 1]);
+    if (!in.readAt(static_cast<std::uint64_t>(headerBytes) + count, tables.get(),
+                   static_cast<std::size_t>(table16 + table32)))
+        throw KestraneException(shortFile);
+    allocateImage();
+    unsigned char* differences = reinterpret_cast<unsigned char*>(image) + 3 * count;
+    if (!in.readAt(static_cast<std::uint64_t>(headerBytes), differences, static_cast<std::size_t>(count)))
         throw KestraneException(shortFile);
     in.close();
-    allocateImage();
-    decodeOxfordPixels(data.data(), data.size(), static_cast<std::size_t>(count), static_cast<std::size_t>(table16 / 2),
-                       static_cast<std::size_t>(table32 / 4), image, static_cast<std::size_t>(count));
+    DifferenceDecoder decoder{tables.get(), static_cast<std::size_t>(table16 / 2), tables.get() + table16,
+                              static_cast<std::size_t>(table32 / 4)};
+    decodeDifferences(decoder, differences, static_cast<std::size_t>(count), image);
 }
 
 }  // namespace KT

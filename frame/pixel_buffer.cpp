@@ -8,6 +8,7 @@
 
 #include "frame/Kestrane"
 #include "frame/input_file.h"
+#include "frame/pixel_buffer.h"
 #include "frame/pixel_limits.h"
 
 namespace KT {
@@ -30,18 +31,39 @@ void preferHugePages(void* buffer, std::uint64_t bytes) {
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// Widens one block of 16-bit values; a fixed trip count lets the compiler
-// vectorise it.  The block is copied out first, so `out` may overlap `in`
-// from its start on (the in-place widening of readRawImage).
-const std::uint64_t rawBlock = 4096;
-void widenBlock(const unsigned char* in, unsigned int* out, bool swap) {
-    std::uint16_t values[rawBlock];
+// Widens one block; a fixed trip count lets the compiler vectorise it.
+const std::uint64_t widenBlock = 4096;
+template <int Bytes>
+void widenOneBlock(const unsigned char* in, unsigned int* out, bool swap) {
+    if constexpr (Bytes == 1) {
+        unsigned char values[widenBlock];
+        std::memcpy(values, in, sizeof values);
+        for (std::uint64_t i = 0; i < widenBlock; ++i) out[i] = values[i];
+        return;
+    }
+    std::uint16_t values[widenBlock];
     std::memcpy(values, in, sizeof values);
     if (swap)
-        for (std::uint64_t i = 0; i < rawBlock; ++i) out[i] = static_cast<std::uint16_t>(values[i] << 8 | values[i] >> 8);
+        for (std::uint64_t i = 0; i < widenBlock; ++i) out[i] = static_cast<std::uint16_t>(values[i] << 8 | values[i] >> 8);
     else
-        for (std::uint64_t i = 0; i < rawBlock; ++i) out[i] = values[i];
+        for (std::uint64_t i = 0; i < widenBlock; ++i) out[i] = values[i];
 }
+
+template <int Bytes>
+void widenAll(const unsigned char* narrow, bool swap, std::uint64_t count, unsigned int* out) {
+    std::uint64_t start = 0;
+    for (; start + widenBlock <= count; start += widenBlock) widenOneBlock<Bytes>(narrow + Bytes * start, out + start, swap);
+    if (start < count) {
+        // The last, shorter block goes through a zero-padded copy.
+        unsigned char tail[Bytes * widenBlock] = {};
+        unsigned int widened[widenBlock];
+        std::memcpy(tail, narrow + Bytes * start, Bytes * (count - start));
+        widenOneBlock<Bytes>(tail, widened, swap);
+        std::memcpy(out + start, widened, (count - start) * sizeof(unsigned int));
+    }
+}
+
+}  // namespace
 
 unsigned int* newPixelBuffer(std::uint64_t count) {
     unsigned int* buffer = new (std::nothrow) unsigned int[count];
@@ -49,7 +71,12 @@ unsigned int* newPixelBuffer(std::uint64_t count) {
     return buffer;
 }
 
-}  // namespace
+void widenPixels(const unsigned char* narrow, int bytesPerValue, bool swap, std::uint64_t count, unsigned int* out) {
+    if (bytesPerValue == 1)
+        widenAll<1>(narrow, swap, count, out);
+    else if (bytesPerValue == 2)
+        widenAll<2>(narrow, swap, count, out);
+}
 
 void Kestrane::releaseImage() {
     delete[] image;
@@ -97,25 +124,12 @@ void Kestrane::readRawImage(string fileName, int headerSize) {
     }
     if (in.remaining() < 2 * count) throw KestraneException("error reading raw image");
 
-    // Read the 16-bit values into the upper half of the 32-bit buffer and
-    // widen them forwards in place, a block at a time through a small copy:
-    // the values of a block (from byte 2n + 2i on) are copied out before its
-    // widened values (up to byte 4i + 4 * block <= 2n + 2i + 2 * block) land.
+    // The 16-bit values go into the upper half of the 32-bit buffer and are
+    // widened there.
     unsigned char* packed = reinterpret_cast<unsigned char*>(image) + 2 * count;
     if (!in.readExact(packed, 2 * count)) throw KestraneException("error reading raw image");
     in.close();
-
-    const bool swap = bigEndian != machineBigEndian();
-    std::uint64_t start = 0;
-    for (; start + rawBlock <= count; start += rawBlock) widenBlock(packed + 2 * start, image + start, swap);
-    if (start < count) {
-        // The last, shorter block goes through a zero-padded copy.
-        unsigned char tail[2 * rawBlock] = {};
-        unsigned int widened[rawBlock];
-        std::memcpy(tail, packed + 2 * start, 2 * (count - start));
-        widenBlock(tail, widened, swap);
-        std::memcpy(image + start, widened, (count - start) * sizeof(unsigned int));
-    }
+    widenPixels(packed, 2, bigEndian != machineBigEndian(), count, image);
 }
 
 void Kestrane::loadRawPixels(int headerSize) {

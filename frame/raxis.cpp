@@ -2,10 +2,10 @@
 #include "frame/raxis.h"
 
 #include <cstring>
-#include <new>
 
 #include "frame/Kestrane"
 #include "frame/byte_order.h"
+#include "frame/pixel_buffer.h"
 
 namespace KT {
 
@@ -74,17 +74,24 @@ bool readRaxisHeaderRecord(InputFile& in, RaxisHeader& header) {
     return true;
 }
 
-bool readRaxisPixels(InputFile& in, unsigned short* pixels, std::size_t capacity) {
+bool readRaxisPixelBytes(InputFile& in, unsigned char* pixels, std::size_t capacity, std::size_t* values) {
+    *values = 0;
     RaxisHeader header;
     if (!readRaxisHeaderRecord(in, header)) return false;
     std::uint64_t bytes = 0;
     if (!multiplySize(header.intAt(RaxisOffset::recordCount), header.intAt(RaxisOffset::recordLength), 1, &bytes))
         return false;
     bytes &= ~static_cast<std::uint64_t>(1);
-    std::uint64_t values = bytes / 2;
-    if (values > capacity) return false;
-    if (values == 0) return true;
+    if (bytes / 2 > capacity) return false;
+    if (bytes == 0) return true;
     if (!pixels || !in.readExact(pixels, static_cast<std::size_t>(bytes))) return false;
+    *values = static_cast<std::size_t>(bytes / 2);
+    return true;
+}
+
+bool readRaxisPixels(InputFile& in, unsigned short* pixels, std::size_t capacity) {
+    std::size_t values = 0;
+    if (!readRaxisPixelBytes(in, reinterpret_cast<unsigned char*>(pixels), capacity, &values)) return false;
     swapWords16(pixels, values);  // the file is big-endian
     return true;
 }
@@ -184,18 +191,17 @@ void Kestrane::loadRaxisImage() {
         in.size() < headerRecord + records || !raxisRecordsFillHalfTheFrame(records, count) || !in.seek(0))
         throw KestraneException("error reading RAXIS file: " + filename);
 
-    // Rows the file does not hold (fewer records than rows) stay 0.
-    std::vector<unsigned short> pixels;
-    try {
-        pixels.assign(static_cast<std::size_t>(count), 0);
-    } catch (const std::bad_alloc&) {
-        throw KestraneException("error allocating image");
-    }
+    // The big-endian 16-bit values go into the upper half of the pixel
+    // buffer and are widened there; rows the file does not hold (fewer
+    // records than rows) become 0.
     allocateImage();
-    if (!readRaxisPixels(in, pixels.data(), pixels.size()))
+    unsigned char* packed = reinterpret_cast<unsigned char*>(image) + 2 * count;
+    std::size_t values = 0;
+    if (!readRaxisPixelBytes(in, packed, static_cast<std::size_t>(count), &values))
         throw KestraneException("error reading RAXIS file: " + filename);
     in.close();
-    for (std::size_t i = 0; i < pixels.size(); ++i) image[i] = pixels[i];
+    std::memset(packed + 2 * values, 0, static_cast<std::size_t>(2 * (count - values)));
+    widenPixels(packed, 2, true, count, image);
 }
 
 }  // namespace KT

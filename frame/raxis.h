@@ -92,6 +92,9 @@ bool readRaxisHeaderRecord(InputFile& in, RaxisHeader& header);
 // False when a read fails, when the count or the length is negative, or when
 // the records would not fit into the buffer (nothing is read then).
 bool readRaxisPixels(InputFile& in, unsigned short* pixels, std::size_t capacity);
+// The same without the swap: the stored bytes into pixels (room for
+// capacity 16-bit values); *values gets the number of values read.
+bool readRaxisPixelBytes(InputFile& in, unsigned char* pixels, std::size_t capacity, std::size_t* values);
 
 }  // namespace KT
 

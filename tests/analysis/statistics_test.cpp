@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,43 @@ TEST(Radial, SixteenRingsAndTheCornersBeyond) {
     EXPECT_EQ(kt_test::thrownMessage([&] { small->radial(-1); }), "wrong number of bins");
     // Tables of 16 bytes a bin that no machine of ours holds are refused up front.
     EXPECT_EQ(kt_test::thrownMessage([&] { delete[] small->radial(2147483647); }), "error allocating radial tables");
+}
+
+// The rule as stated, pixel by pixel in row order, to check the run-wise
+// sums against bit for bit.
+std::vector<float> radialByPixel(int width, int height, int bins, const std::vector<unsigned int>& pixels) {
+    std::vector<float> sums(static_cast<std::size_t>(bins) + 1, 0.0f), result(sums.size(), 0.0f);
+    std::vector<long> counts(sums.size(), 0);
+    const float w = static_cast<float>((width * 0.5) / bins);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double d = std::sqrt((x - width * 0.5) * (x - width * 0.5) + (y - height * 0.5) * (y - height * 0.5));
+            const double ring = d * (1 / w);
+            const std::size_t k = ring < bins ? static_cast<std::size_t>(ring) : static_cast<std::size_t>(bins);
+            sums[k] += static_cast<float>(pixels[static_cast<std::size_t>(x + y * width)] & 0xFFFFu);
+            ++counts[k];
+        }
+    for (std::size_t i = 0; i < sums.size(); ++i)
+        result[i] = counts[i] ? sums[i] / static_cast<float>(counts[i]) : 0.0f;
+    return result;
+}
+
+TEST(Radial, SameBitsAsThePixelByPixelRule) {
+    // Large values make the single-precision sums round, so the order of
+    // the additions shows in the result.
+    std::mt19937 random(11);
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {2, 7}, {5, 3}, {31, 17}, {64, 64}, {100, 37}, {257, 300}};
+    for (const auto& size : sizes)
+        for (int bins : {0, 1, 3, 16, 50, 1000}) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", bins " +
+                         std::to_string(bins));
+            std::vector<unsigned int> pixels(static_cast<std::size_t>(size.width) * size.height);
+            for (unsigned int& v : pixels) v = random();
+            auto frame = kt_analysis::frameOf(size.width, size.height, pixels);
+            EXPECT_EQ(radialOf(*frame, bins), radialByPixel(size.width, size.height, bins, pixels));
+        }
 }
 
 // The rule as stated, pixel by pixel, to check the row-wise sums against.

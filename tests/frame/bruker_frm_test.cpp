@@ -274,6 +274,51 @@ TEST(BrukerFrmRead, Format100TablesAndBaseline) {
     }
 }
 
+TEST(BrukerFrmRead, FramesOfManyBlocksExpandLikeTheRule) {
+    // Sparse flags and zeros over a frame of many widening stretches and
+    // expansion blocks (its size a multiple of neither), against the table
+    // rule applied pixel by pixel; FORMAT 86 records on 2-byte pixels too.
+    for (int pixelBytes : {1, 2}) {
+        SCOPED_TRACE(pixelBytes);
+        BrukerFrame f = brukerFrame(100, 151, 301, pixelBytes);
+        f.set(79, "NEXP   :1 2 17");
+        f.underflowCount = 0;
+        std::vector<unsigned int> expected(f.stored.size());
+        std::uint32_t state = 9;
+        for (std::size_t i = 0; i < f.stored.size(); ++i) {
+            state = state * 1664525u + 1013904223u;
+            const unsigned int r = state >> 20;
+            if (r % 997 == 0) {
+                f.stored[i] = 255;
+                f.overflow2.push_back(1000 + r % 50000);
+                expected[i] = f.overflow2.back() + 17;
+            } else if (r % 1009 == 0) {
+                f.stored[i] = 0;
+                f.underflow.push_back(r % 200);
+                expected[i] = f.underflow.back();
+            } else {
+                f.stored[i] = 1 + r % 200;
+                expected[i] = f.stored[i] + 17;
+            }
+        }
+        f.underflowCount = static_cast<int>(f.underflow.size());
+        ReadResult r = readFixture(f);
+        ASSERT_TRUE(r.ok) << r.output;
+        EXPECT_EQ(r.pixels, expected);
+    }
+    BrukerFrame g = brukerFrame(86, 151, 301, 2);
+    std::vector<unsigned int> expected(g.stored.size());
+    for (std::size_t i = 0; i < g.stored.size(); ++i) expected[i] = g.stored[i] = (i * 7919) % 65535;
+    for (std::size_t i = 5; i < g.stored.size(); i += 4999) {
+        g.stored[i] = 65535;
+        g.records.push_back({static_cast<long long>(70000 + i), static_cast<long long>(i)});
+        expected[i] = static_cast<unsigned int>(70000 + i);
+    }
+    ReadResult r = readFixture(g);
+    ASSERT_TRUE(r.ok) << r.output;
+    EXPECT_EQ(r.pixels, expected);
+}
+
 TEST(BrukerFrmRead, LinearScaleRoundsAndRewritesTheLine) {
     BrukerFrame f = brukerFrame(86, 1, 4, 1);
     f.stored = {7, 1, 0, 200};

@@ -578,6 +578,54 @@ TEST(FullCbf, NulBytesInTheTextAreRefusedBeforeCbflibReadsThem) {
     EXPECT_EQ(loadMessage(path), "no exception");
 }
 
+TEST(FullCbf, TextIsScreenedOnBothSidesOfTheBinaryData) {
+    // The screens read the CIF text only: CBFlib skips the data by the size
+    // of their MIME header, and so do they when the closing boundary stands
+    // right after them; otherwise they look for the boundary in the bytes.
+    TempDir dir;
+    const std::string path = dir.path("text.cbf");
+    kt_fixtures::writeFullCbf(path, kt_fixtures::fullCbfFrame(40, 30));
+    const std::vector<unsigned char> original = kt_test::readFile(path);
+    const std::string text(original.begin(), original.end());
+    const std::size_t marker = text.find("\x0c\x1a\x04\xd5");
+    const std::size_t sizeLine = text.find("X-Binary-Size: ");
+    const std::size_t closing = text.find("--CIF-BINARY-FORMAT-SECTION----");
+    ASSERT_NE(marker, std::string::npos);
+    ASSERT_NE(sizeLine, std::string::npos);
+    ASSERT_NE(closing, std::string::npos);
+    const std::string after = text.substr(closing);
+    const std::string nulAfter = text.substr(0, closing) + after.substr(0, after.size() - 2) + std::string(1, '\0') + "\n";
+    const std::string longAfter = text + "_" + std::string(300, 'n') + ".b 1\n";
+    // The size line two bytes too large: the boundary is not where the size says.
+    std::string wrongSize = text;
+    const std::size_t digits = wrongSize.find_first_of("0123456789", sizeLine);
+    const std::size_t size = std::stoul(wrongSize.substr(digits));
+    wrongSize.replace(digits, std::to_string(size).size(), std::to_string(size + 2));
+    const std::string wrongSizeNulAfter = wrongSize.substr(0, wrongSize.size() - 2) + std::string(1, '\0') + "\n";
+    // Data that hold what looks like a closing boundary and text with a NUL.
+    std::string boundaryInData = text;
+    const std::string fake = "\n--CIF-BINARY-FORMAT-SECTION----\n;\n_x.y 1\n" + std::string(2, '\0');
+    boundaryInData.replace(marker + 4 + 10, fake.size(), fake);
+
+    const struct {
+        const char* what;
+        const std::string& bytes;
+        bool refused;
+    } cases[] = {
+        {"a NUL after the binary section", nulAfter, true},
+        {"a long name after the binary section", longAfter, true},
+        {"a wrong size and a NUL after the section", wrongSizeNulAfter, true},
+        {"a closing boundary inside the data", boundaryInData, false},
+    };
+    for (const auto& c : cases) {
+        kt_test::writeFile(path, c.bytes);
+        Kestrane k;
+        EXPECT_EQ(thrownMessage([&] { k.loadHeader(path.c_str()); }),
+                  c.refused ? "error reading CBF file: " + path : "no exception")
+            << c.what;
+    }
+}
+
 // CBFlib formats category, data block and save frame names into a fixed
 // message buffer while validating (and aborts the process when one does not
 // fit): names that long are refused before CBFlib sees the file.

@@ -1,7 +1,11 @@
 // The Oxford reader: header fields, raw and difference-compressed pixels, bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "frame/oxford.h"
 #include "tests/fixtures/oxford_writer.h"
@@ -146,6 +150,29 @@ TEST(OxfordReader, ScanAxisIsTheLastMovingAxis) {
     }
 }
 
+// The decoding rule applied pixel by pixel.
+std::vector<unsigned int> decodeByPixel(const std::vector<unsigned char>& bytes, const std::vector<std::int16_t>& t16,
+                                        const std::vector<std::int32_t>& t32) {
+    std::vector<unsigned int> pixels(bytes.size());
+    long long value = 0;
+    std::size_t next16 = 0, next32 = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        value += bytes[i] == 254 ? t16[next16++] : bytes[i] == 255 ? t32[next32++] : bytes[i] - 127;
+        value = std::min(std::max(value, 0LL), 0xFFFFFFFFLL);
+        pixels[i] = static_cast<unsigned int>(value);
+    }
+    return pixels;
+}
+
+std::vector<unsigned char> withTables(std::vector<unsigned char> data, const std::vector<std::int16_t>& t16,
+                                      const std::vector<std::int32_t>& t32) {
+    for (std::int16_t v : t16)
+        for (int i = 0; i < 2; ++i) data.push_back(static_cast<unsigned char>(static_cast<std::uint16_t>(v) >> (8 * i)));
+    for (std::int32_t v : t32)
+        for (int i = 0; i < 4; ++i) data.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    return data;
+}
+
 TEST(OxfordReader, DecodesDifferencesAndOverflowTables) {
     struct Case {
         const char* what;
@@ -171,14 +198,7 @@ TEST(OxfordReader, DecodesDifferencesAndOverflowTables) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Straight from bytes.
-        std::vector<unsigned char> data(c.bytes);
-        for (std::int16_t v : c.t16) {
-            data.push_back(static_cast<unsigned char>(v & 0xFF));
-            data.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-        }
-        for (std::int32_t v : c.t32)
-            for (int i = 0; i < 4; ++i)
-                data.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+        const std::vector<unsigned char> data = withTables(c.bytes, c.t16, c.t32);
         std::vector<unsigned int> out(c.bytes.size(), 0xDEAD);
         EXPECT_EQ(KT::decodeOxfordPixels(data.data(), data.size(), c.bytes.size(), c.t16.size(), c.t32.size(), out.data(),
                                          out.size()),
@@ -214,6 +234,71 @@ TEST(OxfordReader, DecoderStaysInsideItsBuffers) {
     EXPECT_EQ(KT::decodeOxfordPixels(data, 5, 5, 0, 0, out.data(), 2), 2u);
     EXPECT_EQ(out[2], 3u);  // untouched by the last call
     EXPECT_EQ(KT::decodeOxfordPixels(nullptr, 5, 5, 0, 0, out.data(), 2), 0u);
+}
+
+TEST(OxfordReader, BlockwiseDecodingMatchesThePixelByPixelRule) {
+    // Runs of sixteen and more plain differences that cross 0 or 2^32 - 1
+    // right after a jump there, and long random runs that drop below 0 and
+    // climb past 2^32 - 1 in the middle of a block next to blocks that stay
+    // inside, against the rule applied pixel by pixel; the random bytes
+    // through a file as well, which decodes in place.
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::vector<std::int16_t> t16;
+        std::vector<std::int32_t> t32;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"clamped at 0 inside a plain run", {130}, {}, {}};  // 3, then -7 a pixel
+        c.bytes.insert(c.bytes.end(), 40, 120);
+        cases.push_back(c);
+    }
+    {
+        Case c{"clamped at the top inside a plain run", {255, 255}, {}, {0x7FFFFFFF, 0x7FFFFFF0}};
+        c.bytes.insert(c.bytes.end(), 40, 130);  // +3 a pixel from 2^32 - 17
+        c.bytes.insert(c.bytes.end(), 20, 100);
+        cases.push_back(c);
+    }
+    {
+        std::mt19937 random(3);
+        Case c{"random", std::vector<unsigned char>(5000), {}, {}};
+        for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+            const unsigned int r = random() % 100;
+            if (r < 3) {
+                c.bytes[i] = 254;
+                c.t16.push_back(static_cast<std::int16_t>(random()));
+            } else if (r < 6) {
+                c.bytes[i] = 255;
+                c.t32.push_back(static_cast<std::int32_t>(random()) | (i > 2500 && i < 3000 ? 0x40000000 : 0));
+            } else {
+                c.bytes[i] = static_cast<unsigned char>(i < 1500 ? random() % 254 : 100 + random() % 54);
+            }
+        }
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned int> expected = decodeByPixel(c.bytes, c.t16, c.t32);
+        const std::vector<unsigned char> data = withTables(c.bytes, c.t16, c.t32);
+        std::vector<unsigned int> out(c.bytes.size());
+        ASSERT_EQ(KT::decodeOxfordPixels(data.data(), data.size(), out.size(), c.t16.size(), c.t32.size(), out.data(),
+                                         out.size()),
+                  out.size());
+        EXPECT_EQ(out, expected);
+    }
+    EXPECT_EQ(decodeByPixel(cases[0].bytes, {}, {}).back(), 0u);
+    EXPECT_EQ(decodeByPixel(cases[1].bytes, {}, cases[1].t32)[30], 0xFFFFFFFFu);
+
+    const Case& big = cases.back();
+    TempDir dir;
+    OxfordFrame f = kt_fixtures::oxfordFrame(100, 50);
+    f.differences = big.bytes;
+    f.overflow16 = big.t16;
+    f.overflow32 = big.t32;
+    Kestrane k;
+    k.load(writeFrame(dir, f).c_str());
+    EXPECT_EQ(imageOf(k), decodeByPixel(big.bytes, big.t16, big.t32));
 }
 
 // Replaces the 256-byte ASCII header of the file.

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "jpeg_decode.h"
 #include "test_support.h"
+#include "tests/fixtures/cbf_writer.h"
 #include "tests/fixtures/smv_writer.h"
 
 namespace {
@@ -119,6 +121,33 @@ TEST(Kestshot, ThumbnailIsReducedByTheHeightOver400) {
         EXPECT_EQ(thumb.height, c.thumbHeight) << c.height;
         EXPECT_EQ(full.width, 40) << c.height;
         EXPECT_EQ(full.height, c.height) << c.height;
+    }
+}
+
+TEST(Kestshot, ReadsCbfFramesWithoutLoadingCBFlibAtStart) {
+    // The programs carry CBFlib themselves: a run loads none of the shared
+    // CBFlib's dependencies, and still converts mini-CBF and full CBF frames.
+    for (const char* program : {"kestshot", "kestspots"}) {
+        const std::string list = std::string("ldd '" KESTRANE_TOOLS_DIR "/") + program + "'";
+        std::FILE* ldd = popen(list.c_str(), "r");
+        ASSERT_NE(ldd, nullptr);
+        std::string libraries;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, ldd)) libraries += buffer;
+        pclose(ldd);
+        EXPECT_NE(libraries.find("libc.so"), std::string::npos) << program;
+        EXPECT_EQ(libraries.find("libcbf"), std::string::npos) << program << "\n" << libraries;
+        EXPECT_EQ(libraries.find("libhdf5"), std::string::npos) << program << "\n" << libraries;
+    }
+    kt_test::TempDir dir;
+    kt_fixtures::writeMiniCbf(dir.path("mini.cbf"), kt_fixtures::pilatusFrame(40, 30));
+    kt_fixtures::writeFullCbf(dir.path("full.cbf"), kt_fixtures::fullCbfFrame(40, 30));
+    for (const char* frame : {"mini", "full"}) {
+        Outcome run = kestshot(dir, std::string(frame) + ".cbf");
+        ASSERT_EQ(run.status, 0) << frame << ": " << run.out;
+        kt_test::DecodedJpeg picture = kt_test::decodeJpeg(dir.path(std::string(frame) + ".jpg"));
+        EXPECT_EQ(picture.width, 40) << frame;
+        EXPECT_EQ(picture.height, 30) << frame;
     }
 }
 

@@ -1,0 +1,3 @@
+/* The least a program run costs: start, exit.  The start-up benchmark's
+   baseline. */
+int main(void) { return 0; }
