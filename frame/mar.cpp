@@ -37,10 +37,13 @@ void Kestrane::loadMarImage() {
     allocateImage();
 
     // Square frames are decoded with 16-bit prediction, the others with
-    // 32-bit prediction.  Pixels the stream does not reach (no size line, or
-    // a line naming fewer pixels than the frame header) are 0.
+    // 32-bit prediction.  A file without a size line holds no pixels at all:
+    // it is refused rather than shown as a frame of zeros.  A stream cut
+    // short still decodes (a frame being written can be shown); pixels that
+    // a line naming fewer pixels than the frame header does not reach are 0.
     std::size_t written = readPackedPixels(in.handle(), image, count, width == height);
     std::fill(image + written, image + count, 0u);
+    if (written == 0) throw KestraneException("no packed image in " + filename);
 }
 
 }  // namespace KT

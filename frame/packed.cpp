@@ -142,6 +142,23 @@ std::size_t decode(BitReader& in, int x, int y, Out* values, std::size_t capacit
     return n;
 }
 
+// The size line as files write it: "CCP4 packed image" is the line of the
+// instruments' software and of other libraries, "Quillon packed image" the
+// one this library has always accepted.  Each number takes at most four
+// digits; the line feeds match any run of white space, none included.
+const char* const sizeLinePatterns[] = {
+    "\nCCP4 packed image, X: %4d, Y: %4d\n",
+    "\nQuillon packed image, X: %4d, Y: %4d\n",
+};
+
+void matchSizeLine(const char* line, int* x, int* y) {
+    for (const char* pattern : sizeLinePatterns) {
+        *x = *y = 0;
+        std::sscanf(line, pattern, x, y);
+        if (*x != 0 && *y != 0) return;
+    }
+}
+
 // Looks for the size line the way a reader of 511-byte pieces does: each
 // piece ends after a line feed, after 511 bytes or at the end of the file,
 // and only a piece that ends with a line feed is matched (with a line feed
@@ -164,8 +181,7 @@ bool findSizeLine(std::FILE* file, int* x, int* y) {
         }
         line[length] = '\0';
         *x = *y = 0;
-        if (length > 1 && line[length - 1] == '\n')
-            std::sscanf(line, "\nQuillon packed image, X: %4d, Y: %4d\n", x, y);
+        if (length > 1 && line[length - 1] == '\n') matchSizeLine(line, x, y);
         if (*x != 0 && *y != 0) return true;
         if (atEnd) return false;
     }

@@ -1,7 +1,7 @@
 // The packed image format of mar345 and older mar images: a text line
-// "Quillon packed image, X: %04d, Y: %04d" naming the image size, then a bit
-// stream of pixel differences against a predicted value, in blocks of equal
-// bit width.
+// "CCP4 packed image, X: %04d, Y: %04d" (or the same with "Quillon" in place
+// of "CCP4") naming the image size, then a bit stream of pixel differences
+// against a predicted value, in blocks of equal bit width.
 //
 // Every decoder is given the capacity of its output buffer (in values) and
 // never writes past it, whatever the size line says.
@@ -34,7 +34,7 @@ std::size_t unpackBytes32(const unsigned char* data, std::size_t size, int x, in
 // For the frame loader: find the size line and decode into unsigned pixels,
 // with 16-bit prediction (each value taken as unsigned 16-bit, 0 to 65535)
 // or 32-bit prediction.  Answer the number of values written (0 when the
-// file holds no size line).
+// file holds no size line naming at least one pixel).
 std::size_t readPackedPixels(std::FILE* file, unsigned int* values, std::size_t capacity, bool sixteenBit);
 
 }  // namespace KT

@@ -77,7 +77,9 @@ TEST(MarLoad, Mar345SquareAndNonSquare) {
     EXPECT_EQ(40000u, pixelsOf(k)[7]);
 
     // Non-square frames use 32-bit prediction and keep values beyond 16 bits.
+    // This one opens its packed section with the "Quillon" line.
     kt_fixtures::Mar345Frame wide = kt_fixtures::mar345Frame(7, 3);
+    wide.packedLineWord = kt_fixtures::kQuillonLine;
     wide.pixels[3] = 40000;
     wide.pixels[10] = 250000;
     kt_fixtures::writeBytes(path, kt_fixtures::mar345Bytes(wide));
@@ -118,8 +120,6 @@ TEST(MarLoad, PackedSectionDisagreeingWithTheHeader) {
         std::vector<unsigned char> section;
         std::vector<unsigned int> expected;
     } cases[] = {
-        // No size line: a defined, all-zero frame.
-        {"no size line", std::vector<unsigned char>(40, 0x12), std::vector<unsigned int>(16, 0)},
         // A line naming fewer pixels: the rest stay 0.
         {"smaller line", kt_fixtures::packImage({1, 2, 3, 4, 5, 6}, 2, 3, false),
          {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -135,6 +135,70 @@ TEST(MarLoad, PackedSectionDisagreeingWithTheHeader) {
         k.load(path.c_str());
         EXPECT_EQ(c.expected, pixelsOf(k)) << c.name;
     }
+}
+
+TEST(MarLoad, PackedFramesNeedTheirSizeLine) {
+    // Without a size line there are no pixels: the file is refused, not
+    // shown as a frame of zeros.
+    kt_test::TempDir dir;
+    kt_fixtures::Mar345Frame mar345 = kt_fixtures::mar345Frame(4, 4);
+    std::vector<unsigned char> mar345Header = kt_fixtures::mar345Bytes(mar345);
+    mar345Header.resize(4096);
+    kt_fixtures::OldMarFrame old = kt_fixtures::oldMarFrame(100, 100);
+    std::vector<unsigned char> oldHeader = kt_fixtures::oldMarBytes(old);
+    oldHeader.resize(200);        // its header: 2 * I0 bytes
+    oldHeader.resize(1100, ' ');  // the reader looks for a MAR CCD mark at 1028
+    const std::string text = "\nCCP4 packed image, X: 0004, Y: 0004";
+    const struct {
+        const char* name;
+        std::string section;
+    } sections[] = {
+        {"no line", std::string(40, '\x12')},
+        {"a line naming no pixels", "\nCCP4 packed image, X: 0000, Y: 0004\n" + std::string(40, '\x12')},
+        {"a line cut before its line feed", text},
+        {"a line of another word", "\nRaw packed image, X: 0004, Y: 0004\n" + std::string(40, '\x12')},
+    };
+    for (const auto& s : sections) {
+        const struct {
+            std::string name;
+            const std::vector<unsigned char>& header;
+            int width;
+        } files[] = {{"frame.mar2300", mar345Header, 4}, {"frame.pck", oldHeader, 100}};
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.name + ": " + s.name);
+            const std::string path = dir.path(file.name);
+            std::vector<unsigned char> bytes = file.header;
+            bytes.insert(bytes.end(), s.section.begin(), s.section.end());
+            kt_fixtures::writeBytes(path, bytes);
+            testing::internal::CaptureStdout();
+            KT::Kestrane k;
+            KestraneTestAccess::filename(k) = path;
+            EXPECT_EQ("no packed image in " + path, thrownMessage([&] { k.loadMarImage(); }));
+            // Through the dispatch, as every refusal of the MAR reader; the
+            // reader's own line is printed first.
+            KT::Kestrane k2;
+            EXPECT_EQ("unknown image format", thrownMessage([&] { k2.load(path.c_str()); }));
+            EXPECT_EQ("Exception: no packed image in " + path + " \nException: no packed image in " + path +
+                          " \nException: unknown image format \n",
+                      testing::internal::GetCapturedStdout());
+            // The header alone reads no pixels and still loads.
+            KT::Kestrane k3;
+            k3.loadHeader(path.c_str());
+            EXPECT_EQ(file.width, k3.getWidth());
+        }
+    }
+
+    // A stream cut short after its line still decodes, so that a frame being
+    // written can be shown: past the end the stream reads as all-one bits,
+    // 32-bit fields of -1 (the first row counts down from 65535).
+    std::vector<unsigned char> full = kt_fixtures::mar345Bytes(mar345);
+    const std::string path = dir.path("frame.mar2300");
+    kt_fixtures::writeBytes(path, std::vector<unsigned char>(full.begin(), full.begin() + 4096 + text.size() + 1));
+    KT::Kestrane k;
+    k.load(path.c_str());
+    const std::vector<unsigned int> pixels = pixelsOf(k);
+    EXPECT_EQ((std::vector<unsigned int>{65535, 65534, 65533, 65532}),
+              std::vector<unsigned int>(pixels.begin(), pixels.begin() + 4));
 }
 
 TEST(MarLoad, BadSizesFailBeforeAllocating) {

@@ -145,8 +145,13 @@ TEST(PackedImage, FindingTheSizeLine) {
         {"after text", text("mar research\nEND OF HEADER\n") + section},
         {"after a line of more than 511 bytes", text(std::string(1500, 'a') + "\n") + section},
         {"after binary bytes", std::vector<unsigned char>{0, 1, 2, 0xff, 0, '\n', 0} + section},
-        {"after a line naming an empty image", text("\nQuillon packed image, X: 0000, Y: 0004\n") + section},
-        {"with five digits in a lower line", text("Quillon packed image, X: 00002, Y: 0001\n") + section},
+        {"after a line naming an empty image", text("\nCCP4 packed image, X: 0000, Y: 0004\n") + section},
+        {"with five digits in a lower line", text("CCP4 packed image, X: 00002, Y: 0001\n") + section},
+        {"after a line with one number", text("\nCCP4 packed image, X: 0002, Y: \n") + section},
+        {"the Quillon line", kt_fixtures::packedSection(2, 1, bits.bytes(), kt_fixtures::kQuillonLine)},
+        {"the Quillon line after an empty one",
+         text("\nQuillon packed image, X: 0000, Y: 0004\n") +
+             kt_fixtures::packedSection(2, 1, bits.bytes(), kt_fixtures::kQuillonLine)},
     };
     for (const Case& c : cases) {
         auto got = decodeBoth(c.file, 2);
@@ -161,13 +166,15 @@ TEST(PackedImage, FilesWithoutAUsableLineLeaveTheBuffer) {
         {},
         text("no packed image here\n"),
         text(std::string(3000, 'Q')),
-        text("\nQuillon packed image, X: 0000, Y: 0000\n") + std::vector<unsigned char>(50, 0xff),
+        text("\nCCP4 packed image, X: 0000, Y: 0000\n") + std::vector<unsigned char>(50, 0xff),
+        text("\nccp4 packed image, X: 0002, Y: 0002\n") + std::vector<unsigned char>(50, 0xff),
         // The size line must end with a line feed: not at the end of the
         // file, nor in a piece of a line longer than 511 bytes.
-        text("\nQuillon packed image, X: 0002, Y: 0002"),
+        text("\nCCP4 packed image, X: 0002, Y: 0002"),
+        text("\nCCP4 packed image, X: 0002, Y: 0002" + std::string(600, 'z')),
         text("\nQuillon packed image, X: 0002, Y: 0002" + std::string(600, 'z')),
         // Negative sizes decode nothing rather than index before the buffer.
-        text("\nQuillon packed image, X: -003, Y: -004\n") + std::vector<unsigned char>(50, 0xff),
+        text("\nCCP4 packed image, X: -003, Y: -004\n") + std::vector<unsigned char>(50, 0xff),
     };
     for (std::size_t k = 0; k < files.size(); ++k) {
         auto got = decodeBoth(files[k], 4);

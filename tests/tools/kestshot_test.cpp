@@ -12,6 +12,7 @@
 #include "jpeg_decode.h"
 #include "test_support.h"
 #include "tests/fixtures/cbf_writer.h"
+#include "tests/fixtures/mar_writer.h"
 #include "tests/fixtures/smv_writer.h"
 
 namespace {
@@ -163,18 +164,24 @@ TEST(Kestshot, LibraryFailureStopsWithStatusOne) {
         // it refuses the file before the dispatch reports the format.
         {"unknown format", "-thumbnail unknown.img",
          "Exception: unknown.img, not a proper MAR image \nException: unknown image format \n"},
+        // A mar345 header with no packed image after it: no picture of zeros.
+        {"no pixels", "nopixels.mar2300",
+         "Exception: no packed image in nopixels.mar2300 \nException: unknown image format \n"},
         // The thumbnail cannot be written: the full picture is not tried.
         {"thumbnail fails", "-thumbnail frame.img", "Exception: error opening output file \n"},
     };
+    std::vector<unsigned char> noPixels = kt_fixtures::mar345Bytes(kt_fixtures::mar345Frame(40, 40));
+    noPixels.resize(4096);
     for (const Case& c : cases) {
         kt_test::TempDir dir;
         writeFrame(dir, "frame.img");
         kt_test::writeFile(dir.path("unknown.img"), std::string("MM\0*not a frame at all", 22));
+        kt_test::writeFile(dir.path("nopixels.mar2300"), noPixels);
         fs::create_directory(dir.path("frame_thb.jpg"));  // a directory where the thumbnail goes
         Outcome run = kestshot(dir, c.arguments);
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_EQ(run.out, c.out) << c.what;
-        EXPECT_EQ(filesIn(dir), (std::set<std::string>{"frame.img", "unknown.img"})) << c.what;
+        EXPECT_EQ(filesIn(dir), (std::set<std::string>{"frame.img", "unknown.img", "nopixels.mar2300"})) << c.what;
     }
 }
 

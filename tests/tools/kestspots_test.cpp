@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/analysis/spot_frames.h"
+#include "tests/fixtures/mar_writer.h"
 #include "tests/fixtures/smv_writer.h"
 #include "tests/test_support.h"
 
@@ -141,7 +142,12 @@ TEST_F(Kestspots, CommandLineErrors) {
 
 TEST_F(Kestspots, LibraryFailureStopsWithStatusOne) {
     kt_test::writeFile(dir.path("short.img"), std::string("{\nHEADER_BYTES=512;\n"));
-    for (const char* args : {"missing.img", "-th 3 short.img", "-hist 0 100 30 missing.img"}) {
+    // A mar345 header with no packed image after it: no search over zeros.
+    std::vector<unsigned char> noPixels = kt_fixtures::mar345Bytes(kt_fixtures::mar345Frame(40, 40));
+    noPixels.resize(4096);
+    kt_test::writeFile(dir.path("nopixels.mar2300"), noPixels);
+    for (const char* args : {"missing.img", "-th 3 short.img", "-hist 0 100 30 missing.img", "nopixels.mar2300",
+                             "-hist 0 100 30 nopixels.mar2300"}) {
         Outcome run = kestspots(dir, args);
         EXPECT_EQ(run.status, 1) << args;
         EXPECT_EQ(run.out.rfind("Exception: ", 0), 0u) << args << ": " << run.out;
