@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/pixel_limits.h"
+
 namespace KT {
 
 namespace {
@@ -91,6 +93,12 @@ ProfPeak* Profile::getPeaks() {
 
 void Profile::loadProfile(Kestrane* kestrane, int fromX, int fromY, int toX, int toY) {
     if (!kestrane) throw KestraneException("Profile: frame is NULL");
+    const int frameWidth = kestrane->getWidth(), frameHeight = kestrane->getHeight();
+    const std::uint64_t held = kestrane->getImageCount();  // 0 without a buffer
+    // The walk below is bounded by width and height alone, which setWidth
+    // and setHeight can raise past the pixel buffer: such a frame is refused
+    // before the walk, as by every other pixel operation.
+    if (held > 0 && !sizeFitsBuffer(frameWidth, frameHeight, held)) throw KestraneException("wrong size");
     maxValue = 0;
 
     const std::int64_t dx = static_cast<std::int64_t>(toX) - fromX, dy = static_cast<std::int64_t>(toY) - fromY;
@@ -98,7 +106,14 @@ void Profile::loadProfile(Kestrane* kestrane, int fromX, int fromY, int toX, int
     const std::int64_t steps = static_cast<std::int64_t>(length);
     const float stepX = steps > 0 ? static_cast<float>(dx / length) : 0.0f;
     const float stepY = steps > 0 ? static_cast<float>(dy / length) : 0.0f;
-    const std::int64_t width = kestrane->getWidth(), height = kestrane->getHeight();
+    const std::int64_t width = frameWidth, height = frameHeight;
+
+    // Without a buffer the first sample fails: fail before the walk too.
+    if (held == 0 && steps > 0 && fromX >= 0 && fromX < width && fromY >= 0 && fromY < height) {
+        dropSamples();
+        nSamples = 0;
+        throw KestraneException("image is NULL");
+    }
 
     // Walks the positions, calling visit(x, y) for each one whose pixel
     // differs from the previous position's.  Stops at the first position

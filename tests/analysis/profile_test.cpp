@@ -207,6 +207,41 @@ TEST(Profile, LineLeavingTheFrame) {
     EXPECT_EQ(profile.getLength(), 0);
 }
 
+TEST(Profile, FrameResizedPastItsBufferIsRefusedAtOnce) {
+    // setWidth and setHeight change the size, not the buffer; the line would
+    // otherwise be walked over the raised size.
+    const int big = 2147483647;
+    const struct {
+        const char* what;
+        int width, height;
+        int toX, toY;
+    } cases[] = {
+        {"width raised", big, 2, big, 0},
+        {"height raised", 5, big, 0, big},
+        {"one column more", 6, 2, 3, 0},
+    };
+    auto peaked = kt_analysis::frameOf(5, 1, {0, 9, 0, 0, 0});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KT::Profile profile(peaked.get(), 0, 0, 5, 0);
+        auto frame = numberedFrame(5, 2);
+        frame->setWidth(c.width);
+        frame->setHeight(c.height);
+        EXPECT_EQ(kt_test::thrownMessage([&] { profile.loadProfile(frame.get(), 0, 0, c.toX, c.toY); }), "wrong size");
+        // The profile is left as it was.
+        EXPECT_EQ(profile.getLength(), 5);
+        EXPECT_EQ(profile.getMax(), 9u);
+        EXPECT_EQ(profile.getNPeaks(), 1);
+        EXPECT_EQ(kt_test::thrownMessage([&] { KT::Profile fresh(frame.get(), 0, 0, c.toX, c.toY); }), "wrong size");
+    }
+
+    // A size without any buffer fails as its first sample would.
+    KT::Kestrane sizeOnly;
+    sizeOnly.setWidth(big);
+    sizeOnly.setHeight(big);
+    EXPECT_EQ(kt_test::thrownMessage([&] { KT::Profile fresh(&sizeOnly, 0, 0, big, big); }), "image is NULL");
+}
+
 TEST(Profile, NullFrameIsRefused) {
     EXPECT_EQ(kt_test::thrownMessage([] { KT::Profile profile(nullptr, 0, 0, 3, 0); }), "Profile: frame is NULL");
     KT::Profile profile;
