@@ -1,21 +1,35 @@
 // The bounded file reader every format reader uses.
 #include "frame/input_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 namespace KT {
 
+// Only regular files are opened.  A frame is opened more than once (format
+// detection, then the reader), which a FIFO or a device does not survive,
+// and the readers check sizes against the file's size.  The open does not
+// wait: a FIFO opened for reading would otherwise block until a writer came.
 bool InputFile::open(const std::string& path) {
     close();
-    file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+    const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) return false;
     struct stat st;
-    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode))
-        fileSize = static_cast<std::uint64_t>(st.st_size);
-    else
-        fileSize = 0;
+    if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(handle);
+        return false;
+    }
+    const int flags = fcntl(handle, F_GETFL);
+    if (flags >= 0) fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+    file = fdopen(handle, "rb");
+    if (!file) {
+        ::close(handle);
+        return false;
+    }
+    fileSize = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
 

@@ -1,6 +1,8 @@
-// A file opened for reading, closed on every path (RAII).  Every reader goes
-// through it: it knows the file's size, so a reader can check a size, count
-// or offset from a header against the real file before it allocates or reads.
+// A regular file opened for reading, closed on every path (RAII).  Every
+// reader goes through it: it knows the file's size, so a reader can check a
+// size, count or offset from a header against the real file before it
+// allocates or reads.  Anything else (a FIFO, a device, a directory) does
+// not open.
 #ifndef KESTRANE_FRAME_INPUT_FILE_H
 #define KESTRANE_FRAME_INPUT_FILE_H
 
@@ -22,7 +24,7 @@ public:
     void close();
     bool isOpen() const { return file != nullptr; }
 
-    // Size of the file when it was opened (0 for a stream of unknown size).
+    // Size of the file when it was opened.
     std::uint64_t size() const { return fileSize; }
     std::uint64_t position() const;
     // Bytes left from the current position to the end of the file.

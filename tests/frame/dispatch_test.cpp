@@ -1,7 +1,12 @@
 // Format detection from the first bytes, and what the dispatch reports.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "frame/format_table.h"
 #include "test_support.h"
@@ -60,6 +65,49 @@ TEST(Dispatch, MissingFileLeavesFormatButStoresName) {
     EXPECT_STREQ(k.getFilename(), path.c_str());
     EXPECT_STREQ(k.getFormat(), "");
     EXPECT_EQ(thrownMessage([&] { Kestrane built(path.c_str()); }), "guessFormat had an error opening file: " + path);
+}
+
+// A FIFO is read once by a writer's data: opening it a second time waits for
+// a writer that never comes.  Files that are not regular are refused as
+// unopenable, before anything waits.  The loads run in a child process that
+// an alarm ends, so that a load which blocks fails the test, not hangs it.
+TEST(Dispatch, FilesThatAreNotRegularAreRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.path("frame.img");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<unsigned char> frame = kt_fixtures::smvBytes(kt_fixtures::adscFrame(4, 4));
+
+    auto loads = [&] {
+        alarm(20);
+        std::string failures;
+        auto refused = [&](const std::string& path, const std::string& what) {
+            const std::string expected = "guessFormat had an error opening file: " + path;
+            Kestrane k;
+            const std::string got[] = {thrownMessage([&] { KT::guessFormat(path); }),
+                                       thrownMessage([&] { k.load(path.c_str()); }),
+                                       thrownMessage([&] { k.loadHeader(path.c_str()); })};
+            for (const std::string& message : got)
+                if (message != expected) failures += what + ": " + message + "\n";
+            // A reader called on its own refuses it too.
+            KT::Kestrane reader;
+            KT::KestraneTestAccess::filename(reader) = path;
+            const std::string own = thrownMessage([&] { reader.loadMarHeader(); });
+            if (own != "Error opening file :" + path) failures += what + ", the reader: " + own + "\n";
+        };
+        refused(fifo, "FIFO without a writer");
+        // A writer holds it open, with a whole frame waiting in it.
+        const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (writer < 0 || write(writer, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()))
+            failures += "the writer could not write the frame\n";
+        refused(fifo, "FIFO with a frame in it");
+        if (writer >= 0) close(writer);
+        refused(dir.str(), "directory");
+        refused("/dev/null", "device");
+        std::fputs(failures.c_str(), stderr);
+        std::fflush(stdout);
+        std::_Exit(failures.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(loads(), ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST(Dispatch, CompressedImagesAreNotSupported) {
