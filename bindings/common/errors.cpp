@@ -33,19 +33,24 @@ std::string nullReferenceMessage(const char* operation, int argument, ArgType ty
     return "invalid null reference " + argumentMessage(operation, argument, type);
 }
 
-LibraryFailure currentLibraryFailure() {
+LibraryFailure currentLibraryFailure() noexcept {
     try {
-        throw;
-    } catch (KT::KestraneException& e) {
-        return {kRuntimeError, e.getMessage()};
-    } catch (const char* text) {
-        return {kRuntimeError, text ? text : ""};
-    } catch (const std::bad_alloc&) {
-        return {kMemoryError, "out of memory"};
-    } catch (const std::exception& e) {
-        return {kRuntimeError, e.what()};
+        try {
+            throw;
+        } catch (KT::KestraneException& e) {
+            return {kRuntimeError, e.getMessage()};
+        } catch (const char* text) {
+            return {kRuntimeError, text ? text : ""};
+        } catch (const std::bad_alloc&) {
+            return {kMemoryError, "out of memory"};
+        } catch (const std::exception& e) {
+            return {kRuntimeError, e.what()};
+        } catch (...) {
+            return {kRuntimeError, kUnknownFailureText};
+        }
     } catch (...) {
-        return {kRuntimeError, "unknown exception"};
+        // Copying the message failed: there is no memory left for it.
+        return {kMemoryError, std::string()};
     }
 }
 

@@ -40,10 +40,18 @@ struct LibraryFailure {
     int kind;  // kRuntimeError, or kMemoryError for std::bad_alloc
     std::string message;
 };
-// Call inside a catch (...) block: classifies the exception in flight
-// (KT::KestraneException: its message; the text that corner throws;
-// std::bad_alloc; any std::exception: what(); anything else).
-LibraryFailure currentLibraryFailure();
+// Call inside a catch (...) block: classifies the exception in flight, the
+// one rule of all three languages:
+//   KT::KestraneException      kRuntimeError, its message
+//   the text corner throws     kRuntimeError, the text
+//   std::bad_alloc             kMemoryError, "out of memory"
+//   another std::exception     kRuntimeError, what()
+//   anything else              kRuntimeError, kUnknownFailureText
+// Never throws: a message that cannot be copied gives kMemoryError and "".
+LibraryFailure currentLibraryFailure() noexcept;
+
+// The message of a thrown object the binding knows nothing about.
+constexpr const char* kUnknownFailureText = "unknown exception";
 
 }  // namespace KB
 

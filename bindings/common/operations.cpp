@@ -680,6 +680,7 @@ constexpr FormArray deriveFlags() {
     FormArray table{};
     for (int i = 0; i < kFormCount; ++i) {
         Form f = kRows[i];
+        if (f.paramCount > kMaxParams) throw "a form has more parameters than kMaxParams";
         for (int k = 0; k < f.paramCount; ++k) {
             if (f.params[k].elements) f.flags |= kHasArrays;
             if (f.params[k].null == NullRule::NoOp) f.flags |= kHasNoOp;

@@ -160,6 +160,10 @@ using CountFn = std::uint64_t (*)(const Value* args);
 // The library call of one form; may throw.
 using CallFn = void (*)(const Value* args, Value& result);
 
+// The most parameters a form has (fitCircle); every layer converts the
+// arguments of one call into an array of this size on its stack.
+constexpr int kMaxParams = 9;
+
 struct Param {
     const char* name;  // the usage-text name ("self", "x", or "float" where the library has none)
     ArgType type;

@@ -170,10 +170,6 @@ int main(int argc, char** argv) {
             "  }\n\n";
     for (int index = 0; index < KB::formCount(); ++index) {
         const KB::Form& form = KB::formTable()[index];
-        if (form.paramCount > KJ::kMaxParams) {
-            std::cerr << "generate_natives: " << form.javaName << " has more parameters than callForm converts\n";
-            return 1;
-        }
         writeNative(natives, form, index);
         writeDeclaration(java, form);
     }

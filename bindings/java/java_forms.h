@@ -9,9 +9,6 @@
 
 namespace KJ {
 
-// The most parameters a form may have: callForm converts them on its stack.
-constexpr int kMaxParams = 12;
-
 enum class JavaKind { Void, Int, Long, Float, Double, Boolean, String };
 
 // The Java type of a parameter: numbers as themselves, texts as String,

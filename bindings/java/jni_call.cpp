@@ -1,11 +1,7 @@
 #include "bindings/java/jni_call.h"
 
-#include <exception>
-#include <new>
-#include <string>
-
+#include "bindings/common/errors.h"
 #include "bindings/java/java_forms.h"
-#include "frame/exception.h"
 
 namespace KJ {
 
@@ -41,25 +37,12 @@ void throwJavaException(JNIEnv* env, int code, const char* message) noexcept {
     if (type) env->ThrowNew(type, message);
 }
 
-// Nothing of the C++ exception may escape into the virtual machine.
+// Nothing of the C++ exception may escape into the virtual machine; the
+// classification is the one of every binding (errors.h).
 void throwCurrentFailure(JNIEnv* env) noexcept {
-    try {
-        try {
-            throw;
-        } catch (KT::KestraneException& failure) {
-            const std::string message = failure.getMessage();
-            throwJavaException(env, kRuntimeException, message.c_str());
-        } catch (const char* text) {  // corner's failures
-            throwJavaException(env, kRuntimeException, text ? text : "");
-        } catch (const std::bad_alloc&) {
-            throwJavaException(env, kOutOfMemoryError, "out of memory");
-        } catch (const std::exception& failure) {
-            throwJavaException(env, kRuntimeException, failure.what());
-        }
-    } catch (...) {
-        // Anything else, or a failure while reading the message.
-        throwJavaException(env, kRuntimeException, "unknown failure in the library");
-    }
+    const KB::LibraryFailure failure = KB::currentLibraryFailure();
+    throwJavaException(env, failure.kind == KB::kMemoryError ? kOutOfMemoryError : kRuntimeException,
+                       failure.message.c_str());
 }
 
 namespace detail {

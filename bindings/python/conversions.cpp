@@ -13,16 +13,16 @@ using KB::kValueError;
 
 PyObject* errorClassFor(int kind) {
     switch (kind == KB::kUnknownError ? KB::kTypeError : kind) {
-    case -12: return PyExc_MemoryError;
-    case -11: return PyExc_AttributeError;
-    case -10: return PyExc_SystemError;
-    case -9: return PyExc_ValueError;
-    case -8: return PyExc_SyntaxError;
-    case -7: return PyExc_OverflowError;
-    case -6: return PyExc_ZeroDivisionError;
-    case -5: return PyExc_TypeError;
-    case -4: return PyExc_IndexError;
-    case -2: return PyExc_IOError;
+    case KB::kMemoryError: return PyExc_MemoryError;
+    case KB::kAttributeError: return PyExc_AttributeError;
+    case KB::kSystemError: return PyExc_SystemError;
+    case KB::kValueError: return PyExc_ValueError;
+    case KB::kSyntaxError: return PyExc_SyntaxError;
+    case KB::kOverflowError: return PyExc_OverflowError;
+    case KB::kDivisionByZero: return PyExc_ZeroDivisionError;
+    case KB::kTypeError: return PyExc_TypeError;
+    case KB::kIndexError: return PyExc_IndexError;
+    case KB::kIOError: return PyExc_IOError;
     default: return PyExc_RuntimeError;
     }
 }

@@ -5,14 +5,11 @@
 #include "bindings/python/method_table.h"
 
 #include <cstring>
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "bindings/python/conversions.h"
 #include "bindings/common/registry.h"
-#include "frame/exception.h"
 
 namespace KP {
 
@@ -43,9 +40,6 @@ constexpr Registration kRegistrations[] = {
 };
 constexpr int kRegistrationCount = static_cast<int>(sizeof kRegistrations / sizeof kRegistrations[0]);
 
-// The largest parameter count of any form.
-constexpr int kMaxParams = 10;
-
 // What runForm needs of a form, worked out once from the description.
 struct ParamPlan {
     ArgType type;
@@ -54,11 +48,8 @@ struct ParamPlan {
     KB::TypeRecord* record;  // for handles and texts
 };
 struct FormPlan {
-    ParamPlan params[kMaxParams];
+    ParamPlan params[KB::kMaxParams];
     KB::TypeRecord* resultRecord;
-    bool checksArrays;  // a parameter with an element count
-    bool changesRegistry;  // makes, destroys or replaces what the registry records
-    bool mayBeSkipped;     // a null for a parameter that makes the call do nothing
 };
 std::vector<FormPlan>& plans() {
     static auto* all = new std::vector<FormPlan>();
@@ -73,19 +64,13 @@ void makePlans() {
     for (int f = 0; f < KB::formCount(); ++f) {
         const Form& form = KB::formTable()[f];
         FormPlan& plan = all[static_cast<std::size_t>(f)];
-        for (int i = 0; i < form.paramCount && i < kMaxParams; ++i) {
+        for (int i = 0; i < form.paramCount; ++i) {
             const ArgType type = form.params[i].type;
             const int index = KB::typeIndex(type);
             plan.params[i] = ParamPlan{type, KB::isHandle(type), index, index >= 0 ? KB::moduleType(index) : nullptr};
         }
         const int result = KB::typeIndex(form.result);
         plan.resultRecord = result >= 0 ? KB::moduleType(result) : nullptr;
-        plan.changesRegistry = form.ownership != Ownership::None || (form.flags & KB::kReplacesStorage) ||
-                               KB::isPointerResult(form.result);
-        plan.mayBeSkipped = false;
-        for (int i = 0; i < form.paramCount; ++i) plan.mayBeSkipped |= form.params[i].null == KB::NullRule::NoOp;
-        plan.checksArrays = false;
-        for (int i = 0; i < form.paramCount; ++i) plan.checksArrays |= form.params[i].elements != nullptr;
     }
 }
 
@@ -162,16 +147,10 @@ void callLibrary(const Form& form, bool throughRegistry, const KB::Value* args, 
             KB::registry().run(form, args, result);
         else
             form.call(args, result);
-    } catch (KT::KestraneException& e) {
-        raiseText(gLibraryError, e.getMessage().c_str());
-    } catch (const char* text) {
-        raiseText(gLibraryError, text);
-    } catch (std::bad_alloc&) {
-        PyErr_NoMemory();
-    } catch (std::exception& e) {
-        raiseText(PyExc_RuntimeError, e.what());
     } catch (...) {
-        PyErr_SetString(PyExc_RuntimeError, "unknown C++ exception");
+        const KB::LibraryFailure failure = KB::currentLibraryFailure();
+        raiseText(failure.kind == KB::kRuntimeError ? gLibraryError : errorClassFor(failure.kind),
+                  failure.message.c_str());
     }
 }
 
@@ -200,7 +179,7 @@ PyObject* resultOf(const Form& form, const FormPlan& plan, KB::Value& result) {
 }
 
 struct HeldArguments {
-    Converted converted[kMaxParams];  // the first `count` are set
+    Converted converted[KB::kMaxParams];  // the first `count` are set
     int count = 0;
     ~HeldArguments() {
         for (int i = 0; i < count; ++i) Py_XDECREF(converted[i].keep);
@@ -210,7 +189,7 @@ struct HeldArguments {
 PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
     const FormPlan& plan = planOf(form);
     HeldArguments held;
-    KB::Value values[kMaxParams];
+    KB::Value values[KB::kMaxParams];
     const bool destroys = form.ownership == Ownership::Destroys;
     const std::uint64_t epochAtStart = gRegistryEpoch;
     for (int i = 0; i < form.paramCount; ++i) {
@@ -237,10 +216,11 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
             if (raiseProblem(op, form, checkHandle(form, i, values, plan.params[i].typeIndex), values)) return nullptr;
         }
     }
-    if (plan.checksArrays && raiseProblem(op, form, KB::registry().checkArrays(form, values), values)) return nullptr;
+    if ((form.flags & KB::kHasArrays) && raiseProblem(op, form, KB::registry().checkArrays(form, values), values)) return nullptr;
     KB::Value result{};
-    callLibrary(form, plan.changesRegistry || plan.mayBeSkipped, values, result);
-    if (plan.changesRegistry) ++gRegistryEpoch;
+    const bool recorded = (form.flags & KB::kRecords) != 0;
+    callLibrary(form, recorded || (form.flags & KB::kHasNoOp), values, result);
+    if (recorded) ++gRegistryEpoch;
     if (PyErr_Occurred()) return nullptr;
     return resultOf(form, plan, result);
 }
@@ -267,7 +247,7 @@ PyObject* callOperation(PyObject* self, PyObject* args) {
         if (given != form.paramCount) return wrongCount(op->name, form.paramCount, given);
         return runForm(*op, form, args);
     }
-    if (given > kMaxParams) return noMatchingForm(*op);
+    if (given > KB::kMaxParams) return noMatchingForm(*op);
     const KB::OverloadGroup group = KB::overloadGroup(*op, static_cast<int>(given));
     for (int g = 0; g < group.count; ++g) {
         const Form& form = *group.forms[g];
@@ -305,12 +285,6 @@ int addFunction(PyObject* module, PyObject* moduleName, PyMethodDef* def, void* 
 int moduleFunctionCount() { return KB::operationCount() + kRegistrationCount; }
 
 int addModuleFunctions(PyObject* module) {
-    for (int f = 0; f < KB::formCount(); ++f) {
-        if (KB::formTable()[f].paramCount > kMaxParams) {
-            PyErr_SetString(PyExc_SystemError, "lib_Kestrane: a form takes more arguments than the module converts");
-            return -1;
-        }
-    }
     std::vector<PyMethodDef>& defs = definitions();
     const Operation* ops = KB::operationTable();
     const int opCount = KB::operationCount();

@@ -15,9 +15,6 @@ namespace kestrane_tcl {
 
 namespace {
 
-// The most parameters any form has (fitCircle: nine).
-constexpr int kMaxParams = 12;
-
 constexpr const char* kSafeKey = "kestrane safe interpreter";
 
 bool isSafe(Tcl_Interp* interp) {
@@ -143,11 +140,10 @@ int guarded(Tcl_Interp* interp, Work&& work) {
 
 int runForm(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& form, int objc, Tcl_Obj* const objv[]) {
     if (checkArgs(interp, op, form, objc - 1) != TCL_OK) return TCL_ERROR;
-    if (form.paramCount > kMaxParams) return plainError(interp, std::string("too many parameters in '") + op.name + "'");
     if ((form.flags & KB::kUsesFiles) && isSafe(interp))
-        return setError(interp, "IOError",
+        return setError(interp, KB::errorKindName(KB::kIOError),
                         (std::string("in method '") + op.name + "': files cannot be opened or written in a safe interpreter").c_str());
-    KB::Value args[kMaxParams] = {};
+    KB::Value args[KB::kMaxParams] = {};
     return guarded(interp, [&] {
         KB::Registry& registry = KB::registry();
         for (int i = 0; i < form.paramCount; ++i)

@@ -5,13 +5,15 @@
 
 #include <tcl.h>
 
+#include "bindings/common/errors.h"
+
 namespace kestrane_tcl {
 
 // Status of an argument conversion, as the error kinds number them.
 enum ConversionStatus {
     convertedOk = 0,
-    wrongKind = -5,   // "TypeError"
-    outOfRange = -7,  // "OverflowError"
+    wrongKind = KB::kTypeError,
+    outOfRange = KB::kOverflowError,
 };
 
 // Clears the result, sets the error code to {SWIG kind} and the result to

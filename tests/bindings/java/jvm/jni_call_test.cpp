@@ -100,7 +100,7 @@ TEST_F(JniCallTest, EachKindOfCxxFailureBecomesItsJavaException) {
     EXPECT_EQ("java.lang.RuntimeException: corner failed", mapped([] { throw "corner failed"; }));
     EXPECT_EQ("java.lang.OutOfMemoryError: out of memory", mapped([] { throw std::bad_alloc(); }));
     EXPECT_EQ("java.lang.RuntimeException: odd", mapped([] { throw std::runtime_error("odd"); }));
-    EXPECT_EQ("java.lang.RuntimeException: unknown failure in the library", mapped([] { throw 7; }));
+    EXPECT_EQ("java.lang.RuntimeException: unknown exception", mapped([] { throw 7; }));
 }
 
 TEST_F(JniCallTest, LibraryFailuresReturnTheZeroResult) {
