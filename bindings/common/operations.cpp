@@ -668,7 +668,6 @@ constexpr Form kRows[] = {
 };
 
 constexpr int kFormCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
-static_assert(kFormCount == 156, "the bindings expose 156 forms");
 
 // The rows with the flags that follow from their parameters and results,
 // so that a call can skip what its form does not need.
@@ -695,149 +694,90 @@ constexpr FormArray deriveFlags() {
 constexpr FormArray kFormArray = deriveFlags();
 constexpr const Form* kForms = kFormArray.forms;
 
-// The operations in command-table order, each with the number of its forms;
-// their forms follow one another in kForms.
-struct Named {
-    const char* name;
-    int forms;
+// The operations follow from the rows: consecutive forms whose Java names
+// differ only by their "__SWIG_<n>" suffix are the forms of one operation,
+// numbered from 0 in row order; a form without the suffix is an operation
+// of its own.
+constexpr char kFormSuffix[] = "__SWIG_";
+constexpr std::size_t kFormSuffixLength = sizeof kFormSuffix - 1;
+
+constexpr std::size_t textLength(const char* text) {
+    std::size_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+// Where the "__SWIG_" suffix starts, or the length of a name without one.
+constexpr std::size_t operationNameLength(const char* javaName) {
+    const std::size_t n = textLength(javaName);
+    for (std::size_t i = 0; i + kFormSuffixLength <= n; ++i) {
+        std::size_t k = 0;
+        while (k < kFormSuffixLength && javaName[i + k] == kFormSuffix[k]) ++k;
+        if (k == kFormSuffixLength) return i;
+    }
+    return n;
+}
+
+// The form number after the suffix (-1 without one).
+constexpr int formNumber(const char* javaName) {
+    const std::size_t at = operationNameLength(javaName);
+    if (javaName[at] == '\0') return -1;
+    int number = 0;
+    for (const char* c = javaName + at + kFormSuffixLength; *c; ++c) {
+        if (*c < '0' || *c > '9') throw "a form suffix is __SWIG_ and a number";
+        number = number * 10 + (*c - '0');
+    }
+    return number;
+}
+
+constexpr bool sameOperation(const char* a, const char* b) {
+    const std::size_t n = operationNameLength(a);
+    if (operationNameLength(b) != n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+constexpr bool startsOperation(int row) {
+    return row == 0 || !sameOperation(kRows[row - 1].javaName, kRows[row].javaName);
+}
+
+constexpr int countOperations() {
+    int n = 0;
+    for (int i = 0; i < kFormCount; ++i) n += startsOperation(i) ? 1 : 0;
+    return n;
+}
+constexpr int kOperationCount = countOperations();
+
+// The operations' names (the Java names without the suffix), first forms
+// and form counts, checking the numbering on the way.
+constexpr std::size_t kLongestName = 40;
+struct OperationNames {
+    char text[kOperationCount][kLongestName];
+    int first[kOperationCount];
+    int forms[kOperationCount];
 };
-constexpr Named kNames[] = {
-    {"atPos", 4},
-    {"new_Kestrane", 2},
-    {"delete_Kestrane", 1},
-    {"Kestrane_constructor", 2},
-    {"Kestrane_destructor", 1},
-    {"Kestrane_getWidth", 1},
-    {"Kestrane_getHeight", 1},
-    {"Kestrane_getBeamX", 1},
-    {"Kestrane_getBeamY", 1},
-    {"Kestrane_getWavelength", 1},
-    {"Kestrane_getDistance", 1},
-    {"Kestrane_getTwoTheta", 1},
-    {"Kestrane_getOscStart", 1},
-    {"Kestrane_getOscEnd", 1},
-    {"Kestrane_getPixelX", 1},
-    {"Kestrane_getPixelY", 1},
-    {"Kestrane_getExposureTime", 1},
-    {"Kestrane_getR", 1},
-    {"Kestrane_getS", 1},
-    {"Kestrane_getP", 1},
-    {"Kestrane_getWarning", 1},
-    {"Kestrane_getMessage", 1},
-    {"Kestrane_getDate", 1},
-    {"Kestrane_getSerialNo", 1},
-    {"Kestrane_getFormat", 1},
-    {"Kestrane_getManufacturer", 1},
-    {"Kestrane_getFilename", 1},
-    {"Kestrane_getOscAxis", 1},
-    {"Kestrane_getPixelAt", 1},
-    {"Kestrane_getImage", 2},
-    {"Kestrane_setBeamX", 1},
-    {"Kestrane_setBeamY", 1},
-    {"Kestrane_setWavelength", 1},
-    {"Kestrane_setDistance", 1},
-    {"Kestrane_setTwoTheta", 1},
-    {"Kestrane_setOscStart", 1},
-    {"Kestrane_setOscEnd", 1},
-    {"Kestrane_setOscAxis", 1},
-    {"Kestrane_setPixelX", 1},
-    {"Kestrane_setPixelY", 1},
-    {"Kestrane_setExposureTime", 1},
-    {"Kestrane_setImage", 1},
-    {"Kestrane_setWidth", 1},
-    {"Kestrane_setHeight", 1},
-    {"Kestrane_isOriginalImg", 1},
-    {"Kestrane_min", 1},
-    {"Kestrane_max", 1},
-    {"Kestrane_diff", 1},
-    {"Kestrane_sum", 1},
-    {"Kestrane_load", 1},
-    {"Kestrane_loadHeader", 1},
-    {"Kestrane_loadCompressed", 2},
-    {"Kestrane_loadCompressedImage", 1},
-    {"Kestrane_regenerateHeader", 1},
-    {"Kestrane_histogram", 1},
-    {"Kestrane_radial", 2},
-    {"Kestrane_asymmetry", 1},
-    {"Kestrane_corner", 1},
-    {"Kestrane_gain", 1},
-    {"Kestrane_gainX", 1},
-    {"Kestrane_gainY", 1},
-    {"Kestrane_resolRingRadius", 1},
-    {"Kestrane_resolOnRadius", 1},
-    {"Kestrane_autoMask", 1},
-    {"Kestrane_jpeg", 4},
-    {"new_KestraneException", 2},
-    {"delete_KestraneException", 1},
-    {"KestraneException_getMessage", 1},
-    {"guessFormat", 1},
-    {"enlargeImage", 1},
-    {"reduceImage", 1},
-    {"downSample", 1},
-    {"invertImage", 1},
-    {"writeJpegImage", 1},
-    {"machineBigEndian", 1},
-    {"byteSwap", 2},
-    {"fitCircle", 1},
-    {"isInsideQuad", 1},
-    {"isInsideTriangle", 1},
-    {"Peak_x_set", 1},
-    {"Peak_x_get", 1},
-    {"Peak_y_set", 1},
-    {"Peak_y_get", 1},
-    {"Peak_theta_set", 1},
-    {"Peak_theta_get", 1},
-    {"Peak_phi_set", 1},
-    {"Peak_phi_get", 1},
-    {"Peak_kappa_set", 1},
-    {"Peak_kappa_get", 1},
-    {"Peak_p_set", 1},
-    {"Peak_p_get", 1},
-    {"Peak_intensity_set", 1},
-    {"Peak_intensity_get", 1},
-    {"new_Peak", 1},
-    {"delete_Peak", 1},
-    {"new_PeakList", 3},
-    {"delete_PeakList", 1},
-    {"PeakList_constructor", 3},
-    {"PeakList_destructor", 1},
-    {"PeakList_length", 1},
-    {"PeakList_clear", 1},
-    {"PeakList_add", 2},
-    {"PeakList_find", 3},
-    {"PeakList_reciprocal", 1},
-    {"PeakList_detector", 1},
-    {"PeakList_get", 1},
-    {"PeakList_pop", 1},
-    {"PeakList_getPeaks", 1},
-    {"PeakList_circle", 1},
-    {"PeakList_remove", 2},
-    {"ProfPeak_posX_set", 1},
-    {"ProfPeak_posX_get", 1},
-    {"ProfPeak_posY_set", 1},
-    {"ProfPeak_posY_get", 1},
-    {"ProfPeak_indInt_set", 1},
-    {"ProfPeak_indInt_get", 1},
-    {"ProfPeak_distFromPrevious_set", 1},
-    {"ProfPeak_distFromPrevious_get", 1},
-    {"ProfPeak_intensity_set", 1},
-    {"ProfPeak_intensity_get", 1},
-    {"new_ProfPeak", 1},
-    {"delete_ProfPeak", 1},
-    {"new_Profile", 2},
-    {"delete_Profile", 1},
-    {"Profile_constructor", 2},
-    {"Profile_destructor", 1},
-    {"Profile_getNPeaks", 1},
-    {"Profile_getLength", 1},
-    {"Profile_getMax", 1},
-    {"Profile_loadProfile", 1},
-    {"Profile_get", 1},
-    {"Profile_getPeaks", 1},
-    {"Profile_getIntensities", 1},
-};
-constexpr int kOperationCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
-static_assert(kOperationCount == 133, "the bindings expose 133 operations");
+
+constexpr OperationNames nameOperations() {
+    OperationNames names{};
+    int op = -1;
+    for (int i = 0; i < kFormCount; ++i) {
+        const char* javaName = kRows[i].javaName;
+        if (startsOperation(i)) {
+            ++op;
+            const std::size_t n = operationNameLength(javaName);
+            if (n >= kLongestName) throw "an operation name is longer than kLongestName";
+            for (std::size_t k = 0; k < n; ++k) names.text[op][k] = javaName[k];
+            names.first[op] = i;
+        }
+        const int number = formNumber(javaName);
+        if (number != (startsOperation(i) && (i + 1 == kFormCount || startsOperation(i + 1)) ? -1 : names.forms[op]))
+            throw "the forms of an overloaded operation are numbered from 0, a single form has no number";
+        ++names.forms[op];
+    }
+    return names;
+}
+constexpr OperationNames kOperationNames = nameOperations();
 
 struct OperationArray {
     Operation ops[kOperationCount];
@@ -845,20 +785,10 @@ struct OperationArray {
 
 constexpr OperationArray buildOperations() {
     OperationArray table{};
-    int first = 0;
-    for (int i = 0; i < kOperationCount; ++i) {
-        table.ops[i] = Operation{kNames[i].name, kForms + first, kNames[i].forms};
-        first += kNames[i].forms;
-    }
+    for (int i = 0; i < kOperationCount; ++i)
+        table.ops[i] = Operation{kOperationNames.text[i], kForms + kOperationNames.first[i], kOperationNames.forms[i]};
     return table;
 }
-
-constexpr int totalForms() {
-    int n = 0;
-    for (const Named& named : kNames) n += named.forms;
-    return n;
-}
-static_assert(totalForms() == kFormCount, "every form belongs to one operation");
 
 constexpr OperationArray kOperations = buildOperations();
 

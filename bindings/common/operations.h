@@ -1,5 +1,7 @@
 // The one description of the library operations that the Tcl package, the
-// Python module and the Java natives expose: 133 operations with 156 forms.
+// Python module and the Java natives expose: the operations and their forms.
+// A row of operations.cpp is one form; the operations, their names and the
+// counts follow from the rows.
 //
 // How a language layer uses it
 //   - operationTable() lists the operations in command-table order (the Tcl
@@ -206,9 +208,9 @@ struct Operation {
 
 // The tables.
 const Operation* operationTable();
-int operationCount();  // 133
+int operationCount();
 const Form* formTable();
-int formCount();       // 156
+int formCount();
 
 // Lookups (null when there is no such name).
 const Operation* findOperation(const char* name);

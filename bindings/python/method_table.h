@@ -8,7 +8,9 @@
 
 namespace KP {
 
-// Adds the 139 functions to the module, in table order; -1 on failure.
+// Adds the functions to the module (the operations, each class's
+// registration function after its last operation), in table order; -1 on
+// failure.
 int addModuleFunctions(PyObject* module);
 // Number of functions addModuleFunctions adds.
 int moduleFunctionCount();

@@ -15,8 +15,8 @@ namespace kestrane_tcl {
 // arguments (the overloads chosen by count and type).
 int runOperation(Tcl_Interp* interp, const KB::Operation& op, int objc, Tcl_Obj* const objv[]);
 
-// Creates the 139 commands in table order (the class commands after the
-// operations of their class).
+// Creates the commands in table order (each class command after the
+// operations of its class).
 void createCommands(Tcl_Interp* interp);
 
 // Marks an interpreter in which the commands that open or write files fail.

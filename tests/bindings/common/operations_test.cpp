@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,80 +22,28 @@ using KB::Form;
 using KB::Operation;
 using KB::Value;
 
-// The commands of the Tcl package without its six class commands; the
-// Python module has the same names in the same order.
-const char* const kOperationNames[] = {
-    "atPos", "new_Kestrane", "delete_Kestrane", "Kestrane_constructor", "Kestrane_destructor",
-    "Kestrane_getWidth", "Kestrane_getHeight", "Kestrane_getBeamX", "Kestrane_getBeamY",
-    "Kestrane_getWavelength", "Kestrane_getDistance", "Kestrane_getTwoTheta", "Kestrane_getOscStart",
-    "Kestrane_getOscEnd", "Kestrane_getPixelX", "Kestrane_getPixelY", "Kestrane_getExposureTime",
-    "Kestrane_getR", "Kestrane_getS", "Kestrane_getP", "Kestrane_getWarning", "Kestrane_getMessage",
-    "Kestrane_getDate", "Kestrane_getSerialNo", "Kestrane_getFormat", "Kestrane_getManufacturer",
-    "Kestrane_getFilename", "Kestrane_getOscAxis", "Kestrane_getPixelAt", "Kestrane_getImage",
-    "Kestrane_setBeamX", "Kestrane_setBeamY", "Kestrane_setWavelength", "Kestrane_setDistance",
-    "Kestrane_setTwoTheta", "Kestrane_setOscStart", "Kestrane_setOscEnd", "Kestrane_setOscAxis",
-    "Kestrane_setPixelX", "Kestrane_setPixelY", "Kestrane_setExposureTime", "Kestrane_setImage",
-    "Kestrane_setWidth", "Kestrane_setHeight", "Kestrane_isOriginalImg", "Kestrane_min", "Kestrane_max",
-    "Kestrane_diff", "Kestrane_sum", "Kestrane_load", "Kestrane_loadHeader", "Kestrane_loadCompressed",
-    "Kestrane_loadCompressedImage", "Kestrane_regenerateHeader", "Kestrane_histogram", "Kestrane_radial",
-    "Kestrane_asymmetry", "Kestrane_corner", "Kestrane_gain", "Kestrane_gainX", "Kestrane_gainY",
-    "Kestrane_resolRingRadius", "Kestrane_resolOnRadius", "Kestrane_autoMask", "Kestrane_jpeg",
-    "new_KestraneException", "delete_KestraneException", "KestraneException_getMessage", "guessFormat",
-    "enlargeImage", "reduceImage", "downSample", "invertImage", "writeJpegImage", "machineBigEndian",
-    "byteSwap", "fitCircle", "isInsideQuad", "isInsideTriangle", "Peak_x_set", "Peak_x_get", "Peak_y_set",
-    "Peak_y_get", "Peak_theta_set", "Peak_theta_get", "Peak_phi_set", "Peak_phi_get", "Peak_kappa_set",
-    "Peak_kappa_get", "Peak_p_set", "Peak_p_get", "Peak_intensity_set", "Peak_intensity_get", "new_Peak",
-    "delete_Peak", "new_PeakList", "delete_PeakList", "PeakList_constructor", "PeakList_destructor",
-    "PeakList_length", "PeakList_clear", "PeakList_add", "PeakList_find", "PeakList_reciprocal",
-    "PeakList_detector", "PeakList_get", "PeakList_pop", "PeakList_getPeaks", "PeakList_circle",
-    "PeakList_remove", "ProfPeak_posX_set", "ProfPeak_posX_get", "ProfPeak_posY_set", "ProfPeak_posY_get",
-    "ProfPeak_indInt_set", "ProfPeak_indInt_get", "ProfPeak_distFromPrevious_set",
-    "ProfPeak_distFromPrevious_get", "ProfPeak_intensity_set", "ProfPeak_intensity_get", "new_ProfPeak",
-    "delete_ProfPeak", "new_Profile", "delete_Profile", "Profile_constructor", "Profile_destructor",
-    "Profile_getNPeaks", "Profile_getLength", "Profile_getMax", "Profile_loadProfile", "Profile_get",
-    "Profile_getPeaks", "Profile_getIntensities",
+// One form of tests/bindings/surface.txt, the surface the tests of every
+// language compare their binding with.
+struct SurfaceLine {
+    std::string operation, javaName, javaSignature, prototype;
 };
 
-// The natives of KestraneJJNI, in declaration order.
-const char* const kJavaNames[] = {
-    "atPos__SWIG_0", "atPos__SWIG_1", "atPos__SWIG_2", "atPos__SWIG_3", "new_Kestrane__SWIG_0",
-    "new_Kestrane__SWIG_1", "delete_Kestrane", "Kestrane_constructor__SWIG_0", "Kestrane_constructor__SWIG_1",
-    "Kestrane_destructor", "Kestrane_getWidth", "Kestrane_getHeight", "Kestrane_getBeamX",
-    "Kestrane_getBeamY", "Kestrane_getWavelength", "Kestrane_getDistance", "Kestrane_getTwoTheta",
-    "Kestrane_getOscStart", "Kestrane_getOscEnd", "Kestrane_getPixelX", "Kestrane_getPixelY",
-    "Kestrane_getExposureTime", "Kestrane_getR", "Kestrane_getS", "Kestrane_getP", "Kestrane_getWarning",
-    "Kestrane_getMessage", "Kestrane_getDate", "Kestrane_getSerialNo", "Kestrane_getFormat",
-    "Kestrane_getManufacturer", "Kestrane_getFilename", "Kestrane_getOscAxis", "Kestrane_getPixelAt",
-    "Kestrane_getImage__SWIG_0", "Kestrane_getImage__SWIG_1", "Kestrane_setBeamX", "Kestrane_setBeamY",
-    "Kestrane_setWavelength", "Kestrane_setDistance", "Kestrane_setTwoTheta", "Kestrane_setOscStart",
-    "Kestrane_setOscEnd", "Kestrane_setOscAxis", "Kestrane_setPixelX", "Kestrane_setPixelY",
-    "Kestrane_setExposureTime", "Kestrane_setImage", "Kestrane_setWidth", "Kestrane_setHeight",
-    "Kestrane_isOriginalImg", "Kestrane_min", "Kestrane_max", "Kestrane_diff", "Kestrane_sum",
-    "Kestrane_load", "Kestrane_loadHeader", "Kestrane_loadCompressed__SWIG_0",
-    "Kestrane_loadCompressed__SWIG_1", "Kestrane_loadCompressedImage", "Kestrane_regenerateHeader",
-    "Kestrane_histogram", "Kestrane_radial__SWIG_0", "Kestrane_radial__SWIG_1", "Kestrane_asymmetry",
-    "Kestrane_corner", "Kestrane_gain", "Kestrane_gainX", "Kestrane_gainY", "Kestrane_resolRingRadius",
-    "Kestrane_resolOnRadius", "Kestrane_autoMask", "Kestrane_jpeg__SWIG_0", "Kestrane_jpeg__SWIG_1",
-    "Kestrane_jpeg__SWIG_2", "Kestrane_jpeg__SWIG_3", "new_KestraneException__SWIG_0",
-    "new_KestraneException__SWIG_1", "delete_KestraneException", "KestraneException_getMessage",
-    "guessFormat", "enlargeImage", "reduceImage", "downSample", "invertImage", "writeJpegImage",
-    "machineBigEndian", "byteSwap__SWIG_0", "byteSwap__SWIG_1", "fitCircle", "isInsideQuad",
-    "isInsideTriangle", "Peak_x_set", "Peak_x_get", "Peak_y_set", "Peak_y_get", "Peak_theta_set",
-    "Peak_theta_get", "Peak_phi_set", "Peak_phi_get", "Peak_kappa_set", "Peak_kappa_get", "Peak_p_set",
-    "Peak_p_get", "Peak_intensity_set", "Peak_intensity_get", "new_Peak", "delete_Peak",
-    "new_PeakList__SWIG_0", "new_PeakList__SWIG_1", "new_PeakList__SWIG_2", "delete_PeakList",
-    "PeakList_constructor__SWIG_0", "PeakList_constructor__SWIG_1", "PeakList_constructor__SWIG_2",
-    "PeakList_destructor", "PeakList_length", "PeakList_clear", "PeakList_add__SWIG_0",
-    "PeakList_add__SWIG_1", "PeakList_find__SWIG_0", "PeakList_find__SWIG_1", "PeakList_find__SWIG_2",
-    "PeakList_reciprocal", "PeakList_detector", "PeakList_get", "PeakList_pop", "PeakList_getPeaks",
-    "PeakList_circle", "PeakList_remove__SWIG_0", "PeakList_remove__SWIG_1", "ProfPeak_posX_set",
-    "ProfPeak_posX_get", "ProfPeak_posY_set", "ProfPeak_posY_get", "ProfPeak_indInt_set",
-    "ProfPeak_indInt_get", "ProfPeak_distFromPrevious_set", "ProfPeak_distFromPrevious_get",
-    "ProfPeak_intensity_set", "ProfPeak_intensity_get", "new_ProfPeak", "delete_ProfPeak",
-    "new_Profile__SWIG_0", "new_Profile__SWIG_1", "delete_Profile", "Profile_constructor__SWIG_0",
-    "Profile_constructor__SWIG_1", "Profile_destructor", "Profile_getNPeaks", "Profile_getLength",
-    "Profile_getMax", "Profile_loadProfile", "Profile_get", "Profile_getPeaks", "Profile_getIntensities",
-};
+std::vector<SurfaceLine> surface() {
+    std::ifstream in(KESTRANE_SOURCE_DIR "/tests/bindings/surface.txt");
+    if (!in) throw std::runtime_error("cannot read tests/bindings/surface.txt");
+    std::vector<SurfaceLine> lines;
+    for (std::string text; std::getline(in, text);) {
+        if (text.empty() || text[0] == '#') continue;
+        std::istringstream fields(text);
+        SurfaceLine line;
+        std::getline(fields, line.operation, '\t');
+        std::getline(fields, line.javaName, '\t');
+        std::getline(fields, line.javaSignature, '\t');
+        std::getline(fields, line.prototype, '\t');
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 const Operation& op(const char* name) {
     const Operation* found = KB::findOperation(name);
@@ -101,26 +51,27 @@ const Operation& op(const char* name) {
     return *found;
 }
 
-TEST(OperationTable, NamesInCommandTableOrder) {
-    ASSERT_EQ(KB::operationCount(), 133);
-    ASSERT_EQ(sizeof kOperationNames / sizeof kOperationNames[0], 133u);
-    for (int i = 0; i < KB::operationCount(); ++i) EXPECT_STREQ(KB::operationTable()[i].name, kOperationNames[i]) << i;
-}
-
-TEST(OperationTable, JavaNamesInDeclarationOrder) {
-    ASSERT_EQ(KB::formCount(), 156);
-    ASSERT_EQ(sizeof kJavaNames / sizeof kJavaNames[0], 156u);
-    for (int i = 0; i < KB::formCount(); ++i) EXPECT_STREQ(KB::formTable()[i].javaName, kJavaNames[i]) << i;
+TEST(OperationTable, FormsAsTheSurfaceListsThem) {
+    const std::vector<SurfaceLine> lines = surface();
+    ASSERT_EQ(static_cast<std::size_t>(KB::formCount()), lines.size());
+    std::vector<std::string> operations;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Form& form = KB::formTable()[i];
+        EXPECT_EQ(form.javaName, lines[i].javaName) << i;
+        EXPECT_EQ(KB::operationOf(form)->name, lines[i].operation) << i;
+        EXPECT_EQ(form.prototype ? form.prototype : "-", lines[i].prototype) << i;
+        if (operations.empty() || operations.back() != lines[i].operation) operations.push_back(lines[i].operation);
+    }
+    ASSERT_EQ(static_cast<std::size_t>(KB::operationCount()), operations.size());
+    for (int i = 0; i < KB::operationCount(); ++i) EXPECT_EQ(KB::operationTable()[i].name, operations[i]) << i;
 }
 
 TEST(OperationTable, FormsAreNumberedAfterTheirOperation) {
-    int overloaded = 0;
     const Form* next = KB::formTable();
     for (int i = 0; i < KB::operationCount(); ++i) {
         const Operation& o = KB::operationTable()[i];
         EXPECT_EQ(o.forms, next) << o.name;  // the forms follow one another
         next += o.formCount;
-        if (o.formCount > 1) ++overloaded;
         for (int k = 0; k < o.formCount; ++k) {
             const std::string expected = o.formCount == 1 ? o.name : std::string(o.name) + "__SWIG_" + std::to_string(k);
             EXPECT_EQ(o.forms[k].javaName, expected);
@@ -136,7 +87,6 @@ TEST(OperationTable, FormsAreNumberedAfterTheirOperation) {
             EXPECT_NE(o.forms[k].call, nullptr);
         }
     }
-    EXPECT_EQ(overloaded, 16);
     EXPECT_EQ(KB::findOperation("Kestrane"), nullptr);  // class commands are the layers' own
     EXPECT_EQ(KB::findFormByJavaName("Kestrane_jpeg"), nullptr);
 }
@@ -169,40 +119,17 @@ TEST(OperationTable, UsageTexts) {
     }
 }
 
-TEST(OperationTable, PrototypesOfTheOverloadedOperations) {
-    struct Case {
-        const char* op;
-        std::vector<std::string> prototypes;
-    } cases[] = {
-        {"atPos", {"atPos(int,int *)", "atPos(int,unsigned int *)", "atPos(int,unsigned short *)", "atPos(int,float *)"}},
-        {"new_Kestrane", {"KT::Kestrane()", "KT::Kestrane(char *)"}},
-        {"Kestrane_constructor", {"constructor()", "constructor(char *)"}},
-        {"Kestrane_getImage", {"getImage()", "getImage(double,int,int,int,int)"}},
-        {"Kestrane_radial", {"radial()", "radial(int)"}},
-        {"Kestrane_loadCompressed", {"loadCompressed(string)", "loadCompressed(string,string)"}},
-        {"Kestrane_jpeg", {"jpeg(string)", "jpeg(string,int)", "jpeg(string,int,int)", "jpeg(string,int,int,bool)"}},
-        {"new_KestraneException", {"KT::KestraneException()", "KT::KestraneException(string)"}},
-        {"byteSwap", {"KT::byteSwap(unsigned short *)", "KT::byteSwap(unsigned int *)"}},
-        {"new_PeakList", {"KT::PeakList()", "KT::PeakList(KT::Kestrane *)", "KT::PeakList(KT::PeakList const &)"}},
-        {"PeakList_constructor", {"constructor()", "constructor(KT::Kestrane *)", "constructor(KT::PeakList const &)"}},
-        {"PeakList_add", {"add(float,float,float)", "add(Peak)"}},
-        {"PeakList_find", {"find(KT::Kestrane *)", "find(KT::Kestrane *,int)", "find(KT::Kestrane *,int,float)"}},
-        {"PeakList_remove", {"remove(int)", "remove(float,float,float,float)"}},
-        {"new_Profile", {"KT::Profile()", "KT::Profile(KT::Kestrane *,int,int,int,int)"}},
-        {"Profile_constructor", {"constructor()", "constructor(KT::Kestrane *,int,int,int,int)"}},
-    };
-    for (const Case& c : cases) {
-        const Operation& o = op(c.op);
-        ASSERT_EQ(static_cast<std::size_t>(o.formCount), c.prototypes.size()) << c.op;
-        for (int k = 0; k < o.formCount; ++k) {
-            EXPECT_EQ(o.forms[k].prototype, c.prototypes[static_cast<std::size_t>(k)]);
-            // The prototype's parameter types are the form's, without self.
-            std::string types;
-            for (int i = o.forms[k].isMethod ? 1 : 0; i < o.forms[k].paramCount; ++i)
-                types += std::string(types.empty() ? "" : ",") + KB::typeSpelling(o.forms[k].params[i].type);
-            const std::string& p = c.prototypes[static_cast<std::size_t>(k)];
-            EXPECT_EQ(p.substr(p.find('(') + 1, p.size() - p.find('(') - 2), types) << p;
-        }
+// The prototype texts are in the surface file; here: each names the form's
+// own parameter types, without self.
+TEST(OperationTable, PrototypesNameTheFormsParameterTypes) {
+    for (int f = 0; f < KB::formCount(); ++f) {
+        const Form& form = KB::formTable()[f];
+        if (!form.prototype) continue;
+        std::string types;
+        for (int i = form.isMethod ? 1 : 0; i < form.paramCount; ++i)
+            types += std::string(types.empty() ? "" : ",") + KB::typeSpelling(form.params[i].type);
+        const std::string p = form.prototype;
+        EXPECT_EQ(p.substr(p.find('(') + 1, p.size() - p.find('(') - 2), types) << p;
     }
 }
 

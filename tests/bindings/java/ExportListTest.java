@@ -16,10 +16,17 @@ import org.junit.Test;
 
 /** The symbols libKestraneJ exports and the natives KestraneJJNI declares. */
 public class ExportListTest {
+    /** The forms of tests/bindings/surface.txt: operation, native, signature, prototype. */
+    static List<String[]> surface() throws IOException {
+        List<String[]> forms = new ArrayList<>();
+        for (String line : Files.readAllLines(Paths.get(System.getProperty("kestrane.surface"))))
+            if (!line.isBlank() && !line.startsWith("#")) forms.add(line.split("\t"));
+        return forms;
+    }
+
     private static List<String> natives() throws IOException {
         List<String> names = new ArrayList<>();
-        for (String line : Files.readAllLines(Paths.get(System.getProperty("kestrane.natives"))))
-            if (!line.isBlank()) names.add(line.trim());
+        for (String[] form : surface()) names.add(form[1]);
         return names;
     }
 
@@ -43,7 +50,6 @@ public class ExportListTest {
         assertEquals(0, nm.waitFor());
         TreeSet<String> expected = new TreeSet<>();
         for (String name : natives()) expected.add(shortName(name));
-        assertEquals(156, expected.size());
         assertEquals(expected, jni);
     }
 
@@ -78,36 +84,7 @@ public class ExportListTest {
     }
 
     @Test
-    public void parameterKindsFollowTheLibraryTypes() {
-        String[][] cases = {
-            {"new_Kestrane__SWIG_0", "long()"},
-            {"new_Kestrane__SWIG_1", "long(String)"},
-            {"delete_Kestrane", "void(long)"},
-            {"delete_PeakList", "void(long)"},
-            {"Kestrane_getWidth", "int(long,Kestrane)"},
-            {"Kestrane_getImage__SWIG_1", "String(long,Kestrane,double,int,int,int,int)"},
-            {"Kestrane_setImage", "void(long,Kestrane,long)"},
-            {"Kestrane_min", "void(long,Kestrane,long,Kestrane)"},
-            {"Kestrane_loadCompressed__SWIG_1", "void(long,Kestrane,long,long)"},
-            {"Kestrane_jpeg__SWIG_3", "void(long,Kestrane,long,int,int,boolean)"},
-            {"Kestrane_resolRingRadius", "double(long,Kestrane,float)"},
-            {"Kestrane_resolOnRadius", "double(long,Kestrane,float)"},
-            {"KestraneException_getMessage", "long(long,KestraneException)"},
-            {"guessFormat", "long(long)"},
-            {"writeJpegImage", "void(long,int,int,int,boolean,String)"},
-            {"fitCircle", "int(float,float,float,float,float,float,long,long,long)"},
-            {"atPos__SWIG_1", "int(int,long)"},
-            {"atPos__SWIG_3", "float(int,long)"},
-            {"Peak_p_set", "void(long,Peak,long)"},
-            {"ProfPeak_intensity_set", "void(long,ProfPeak,long)"},
-            {"ProfPeak_intensity_get", "long(long,ProfPeak)"},
-            {"new_PeakList__SWIG_2", "long(long,PeakList)"},
-            {"PeakList_add__SWIG_1", "void(long,PeakList,long,Peak)"},
-            {"PeakList_circle", "int(long,PeakList,int,float,long,long,long)"},
-            {"Profile_constructor__SWIG_1", "void(long,Profile,long,Kestrane,int,int,int,int)"},
-            {"Profile_getMax", "long(long,Profile)"},
-            {"machineBigEndian", "boolean()"},
-        };
-        for (String[] c : cases) assertEquals(c[0], c[1], signature(c[0]));
+    public void signaturesAsTheSurfaceListsThem() throws Exception {
+        for (String[] form : surface()) assertEquals(form[1], form[2], signature(form[1]));
     }
 }

@@ -162,7 +162,7 @@ public class RandomCallTest {
     @Test
     public void everyRawNativeWithZeroHandles() throws Exception {
         Method[] natives = KestraneJJNI.class.getDeclaredMethods();
-        assertEquals(156, natives.length);
+        assertEquals(ExportListTest.surface().size(), natives.length);
         int thrown = 0;
         for (int round = 0; round < 20; ++round) {
             for (Method method : natives) {

@@ -1,6 +1,8 @@
 """Module initialisation: the function table, the registry shared with a
 second module of the same kind, and the library's errors."""
 
+import os
+import re
 import subprocess
 import sys
 import types
@@ -11,36 +13,34 @@ import kestrane
 import kestrane_second
 import lib_Kestrane as L
 
-TABLE = """atPos new_Kestrane delete_Kestrane Kestrane_constructor Kestrane_destructor
-Kestrane_getWidth Kestrane_getHeight Kestrane_getBeamX Kestrane_getBeamY Kestrane_getWavelength
-Kestrane_getDistance Kestrane_getTwoTheta Kestrane_getOscStart Kestrane_getOscEnd Kestrane_getPixelX
-Kestrane_getPixelY Kestrane_getExposureTime Kestrane_getR Kestrane_getS Kestrane_getP
-Kestrane_getWarning Kestrane_getMessage Kestrane_getDate Kestrane_getSerialNo Kestrane_getFormat
-Kestrane_getManufacturer Kestrane_getFilename Kestrane_getOscAxis Kestrane_getPixelAt Kestrane_getImage
-Kestrane_setBeamX Kestrane_setBeamY Kestrane_setWavelength Kestrane_setDistance Kestrane_setTwoTheta
-Kestrane_setOscStart Kestrane_setOscEnd Kestrane_setOscAxis Kestrane_setPixelX Kestrane_setPixelY
-Kestrane_setExposureTime Kestrane_setImage Kestrane_setWidth Kestrane_setHeight Kestrane_isOriginalImg
-Kestrane_min Kestrane_max Kestrane_diff Kestrane_sum Kestrane_load Kestrane_loadHeader
-Kestrane_loadCompressed Kestrane_loadCompressedImage Kestrane_regenerateHeader Kestrane_histogram
-Kestrane_radial Kestrane_asymmetry Kestrane_corner Kestrane_gain Kestrane_gainX Kestrane_gainY
-Kestrane_resolRingRadius Kestrane_resolOnRadius Kestrane_autoMask Kestrane_jpeg Kestrane_swigregister
-new_KestraneException delete_KestraneException KestraneException_getMessage
-KestraneException_swigregister guessFormat enlargeImage reduceImage downSample invertImage
-writeJpegImage machineBigEndian byteSwap fitCircle isInsideQuad isInsideTriangle Peak_x_set Peak_x_get
-Peak_y_set Peak_y_get Peak_theta_set Peak_theta_get Peak_phi_set Peak_phi_get Peak_kappa_set
-Peak_kappa_get Peak_p_set Peak_p_get Peak_intensity_set Peak_intensity_get new_Peak delete_Peak
-Peak_swigregister new_PeakList delete_PeakList PeakList_constructor PeakList_destructor
-PeakList_length PeakList_clear PeakList_add PeakList_find PeakList_reciprocal PeakList_detector
-PeakList_get PeakList_pop PeakList_getPeaks PeakList_circle PeakList_remove PeakList_swigregister
-ProfPeak_posX_set ProfPeak_posX_get ProfPeak_posY_set ProfPeak_posY_get ProfPeak_indInt_set
-ProfPeak_indInt_get ProfPeak_distFromPrevious_set ProfPeak_distFromPrevious_get ProfPeak_intensity_set
-ProfPeak_intensity_get new_ProfPeak delete_ProfPeak ProfPeak_swigregister new_Profile delete_Profile
-Profile_constructor Profile_destructor Profile_getNPeaks Profile_getLength Profile_getMax
-Profile_loadProfile Profile_get Profile_getPeaks Profile_getIntensities Profile_swigregister""".split()
+def _surface_operations():
+    """The operations of tests/bindings/surface.txt, in table order."""
+    path = os.path.join(os.path.dirname(__file__), os.pardir, "surface.txt")
+    operations = []
+    with open(path, encoding="ascii") as surface:
+        for line in surface:
+            if line.strip() and not line.startswith("#"):
+                operation = line.split("\t")[0]
+                if not operations or operations[-1] != operation:
+                    operations.append(operation)
+    return operations
 
 
-def test_the_139_functions_in_table_order_and_no_constants():
-    assert len(TABLE) == 139
+def _module_functions():
+    """The operations, each class's registration function right after the
+    last operation of that class."""
+    table = _surface_operations()
+    for cls in ("Kestrane", "KestraneException", "Peak", "PeakList", "ProfPeak", "Profile"):
+        ours = re.compile(r"^(new_|delete_)?%s(_|$)" % cls)
+        last = max(i for i, name in enumerate(table) if ours.match(name))
+        table.insert(last + 1, cls + "_swigregister")
+    return table
+
+
+TABLE = _module_functions()
+
+
+def test_the_functions_in_table_order_and_no_constants():
     names = [n for n in vars(L) if not n.startswith("__")]
     functions = [n for n in names if isinstance(getattr(L, n), types.BuiltinFunctionType)]
     assert functions == TABLE
