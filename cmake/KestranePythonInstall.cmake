@@ -14,7 +14,9 @@ if(KESTRANE_PYTHON_INSTALL_DIR)
   set(kestrane_site_dir ${CMAKE_INSTALL_PREFIX}/${KESTRANE_PYTHON_INSTALL_DIR})
 else()
   execute_process(
-    COMMAND ${KESTRANE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/python_site_dir.py ${CMAKE_INSTALL_PREFIX}
+    # -I: the answer depends on the interpreter alone, not on PYTHONPATH or
+    # the user site of whoever installs.
+    COMMAND ${KESTRANE_PYTHON} -I ${CMAKE_CURRENT_LIST_DIR}/python_site_dir.py ${CMAKE_INSTALL_PREFIX}
     RESULT_VARIABLE kestrane_status OUTPUT_VARIABLE kestrane_site_dir ERROR_VARIABLE kestrane_error
     OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT kestrane_status EQUAL 0 OR NOT kestrane_site_dir)
