@@ -120,7 +120,7 @@ enum class Ownership : std::uint8_t {
     Destroys,      // a delete_ form: destroys args[0] (null: nothing)
     OwnedCopy,     // PeakList_pop: a new Peak the caller owns
     NewString,     // a new std::string (guessFormat, getMessage); never freed
-    LibraryArray,  // a new array of the library; never freed by the Parts
+    LibraryArray,  // a new array of the library; no binding frees it
     Storage,       // storage inside args[0]: see Form::storage
     TextNewArray,  // NewText made with new[] (cut-out file name)
     TextMalloc,    // NewText made with malloc (autoMask)
