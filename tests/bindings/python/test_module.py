@@ -138,8 +138,10 @@ def test_importing_in_a_fresh_interpreter_prints_nothing_and_leaves_nothing():
 
 
 def test_objects_alive_at_exit_leave_no_output_when_the_other_module_made_the_registry():
-    script = ("import kestrane_second, kestrane, builtins\n"
-              "builtins.kept = [kestrane.Profile(), kestrane.Kestrane()]\n"
+    # A string * result has no class: alive at exit, it is not reported either.
+    script = ("import kestrane_second, kestrane, builtins, lib_Kestrane as L\n"
+              "builtins.kept = [kestrane.Profile(), kestrane.Kestrane(),\n"
+              "                 L.KestraneException_getMessage(L.new_KestraneException())]\n"
               "print('exit')\n")
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
     assert (done.stdout, done.stderr) == ("exit\n", "")
