@@ -224,8 +224,12 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
         if (!p.handle) continue;
         // A null reference or value is refused whatever the parameter's rule.
         if (!c.value.pointer && KB::isReferenceOrValue(param.type)) return nullError(op, i, param.type);
-        // Another module's objects are taken as they are.
-        if (c.foreign) continue;
+        // Another module's objects are taken as they are, unless their
+        // address is one of ours, live as another type (a relabelled pointer).
+        if (c.foreign) {
+            if (raiseProblem(op, form, KB::registry().checkOtherType(form, i, values[i]), values)) return nullptr;
+            continue;
+        }
         if (raiseProblem(op, form, checkHandle(form, i, values, p.typeIndex), values)) return nullptr;
     }
     // Finding "this" may run Python code (a property, __getattr__) that
