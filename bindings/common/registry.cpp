@@ -210,14 +210,19 @@ void Registry::recordObject(const void* address, int typeIndex, std::uint64_t el
 
 std::shared_ptr<Registry::Record> Registry::ownerRecord(const void* owner, int ownerType) {
     ++changes;
+    if (std::shared_ptr<Record>* found = records.find(owner, ownerType))
+        if (*found && stillValid(**found)) return *found;
+    // The call just succeeded on the owner, so it lives: another module's
+    // object, an element inside an array handed out here (a peak of a
+    // list's getPeaks: no object of its own), or its record is out of date.
+    Inside inside{};
+    const bool element = findInside(owner, inside);
     std::shared_ptr<Record>& slot = records.slot(owner, ownerType);
-    if (slot && stillValid(*slot)) return slot;
-    // The call just succeeded on the owner, so it lives: unknown until now
-    // (another module's), or its record is out of date.
     if (slot) slot->alive = false;
     slot = std::make_shared<Record>();
     slot->address = owner;
     slot->type = ownerType;
+    slot->ownObject = !element;
     return slot;
 }
 
@@ -379,7 +384,8 @@ Problem Registry::checkHandle(const Form& form, int argument, const Value& value
 Problem Registry::checkOtherType(const Form& form, int argument, const Value& value) {
     const Param& param = form.params[argument];
     const Problem none{Problem::None, argument, 0, 0};
-    if (!isHandle(param.type) || !value.pointer) return none;
+    // Also a text parameter given as a `char *` pointer (Python).
+    if (typeIndex(param.type) < 0 || !value.pointer) return none;
     const int type = typeIndex(param.type);
     if (findRecord(value.pointer, type)) return none;
     if (trueTypeOf(value.pointer, type, true).lifetime == Lifetime::OtherType) return {Problem::WrongType, argument, 0, 0};

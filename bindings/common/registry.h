@@ -102,7 +102,8 @@ public:
     // Only the WrongType part of checkHandle, for an object of another
     // module, which is otherwise taken as it is: an address seen live here
     // as another type is refused, while one whose record here has ended may
-    // have been reused by that module and passes.
+    // have been reused by that module and passes.  Text parameters too,
+    // for a `char *` pointer given in place of a text.
     Problem checkOtherType(const Form& form, int argument, const Value& value);
     Problem checkArrays(const Form& form, const Value* args);
     // May throw what the library throws.

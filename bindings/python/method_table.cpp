@@ -221,7 +221,12 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
         held.count = i + 1;
         if (status != kOk) return argumentError(status, op, i, param.type);
         values[i] = c.value;
-        if (!p.handle) continue;
+        if (!p.handle) {
+            // A `char *` pointer object in place of a text comes from another module.
+            if (c.foreign && raiseProblem(op, form, KB::registry().checkOtherType(form, i, values[i]), values))
+                return nullptr;
+            continue;
+        }
         // A null reference or value is refused whatever the parameter's rule.
         if (!c.value.pointer && KB::isReferenceOrValue(param.type)) return nullError(op, i, param.type);
         // Another module's objects are taken as they are, unless their

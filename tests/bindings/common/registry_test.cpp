@@ -383,6 +383,8 @@ TEST_F(RegistryTest, AddressesInsideHandedOutMemory) {
     Peak* peaks = static_cast<Peak*>(invoke("PeakList_getPeaks", 0, {list}).result.pointer);
     EXPECT_FLOAT_EQ(invoke("Peak_x_get", 0, {ptr(peaks + 2)}).result.f, 2.0f);
     EXPECT_EQ(invoke("delete_Peak", 0, {ptr(peaks + 1)}).problem, Problem::NotOwnObject);
+    invoke("Peak_p_get", 0, {ptr(peaks + 1)});  // records the peak as the owner of its p
+    EXPECT_EQ(invoke("delete_Peak", 0, {ptr(peaks + 1)}).problem, Problem::NotOwnObject);
     KB::Lookup vector = KB::registry().lookup(&peaks[1].p[1], KB::kFloatType);
     EXPECT_EQ(vector.lifetime, KB::Lifetime::Live);
     EXPECT_EQ(vector.elements, 2u);

@@ -214,6 +214,7 @@ def test_an_argument_deleted_while_a_later_one_is_looked_up(frames):
     (lambda f: L.Kestrane_getR(f), 8, lambda p: L.atPos(100000, p), 2, "int *"),
     (lambda f: L.Kestrane_getImage(f), 12, lambda p: L.byteSwap(p), 1, "unsigned short *"),
     (lambda f: L.Kestrane_getImage(f), 9, lambda p: L.new_KestraneException(p), 1, "string"),
+    (lambda f: L.Kestrane_getImage(f), 6, lambda p: L.new_Kestrane(p), 1, "char *"),
 ])
 def test_relabelled_pointers_of_another_module(raw_frame, make, type_index, call, argument, type_name):
     import kestrane_second
