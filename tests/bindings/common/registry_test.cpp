@@ -350,6 +350,8 @@ TEST_F(RegistryTest, RelabelledHandlesAreRefused) {
     EXPECT_EQ(invoke("atPos", 0, {num(3), ptr(foreign)}).problem, Problem::None);
     EXPECT_EQ(KB::registry().lookup(foreign, KB::kPeakType).lifetime, KB::Lifetime::Unknown);
 
+    invoke("delete_Peak", 0, {handles[4].value});
+    invoke("delete_ProfPeak", 0, {handles[6].value});
     delete[] static_cast<int*>(handles[9].value.pointer);
     delete static_cast<std::string*>(handles[11].value.pointer);
     invoke("delete_Profile", 0, {profile});
