@@ -1,6 +1,6 @@
 # Steps shared by the install tests (cmake -P scripts): install the build into
-# a scratch prefix, check that files landed there, and check what a shared
-# library of ours exports.
+# a scratch prefix (or under a scratch DESTDIR), check that files landed
+# there, and check what a shared library of ours exports.
 cmake_policy(VERSION 3.16)
 
 # Empties scratch, installs build into scratch/prefix and sets prefix_var to it.
@@ -13,6 +13,18 @@ function(kestrane_install_into_scratch build scratch prefix_var)
     message(FATAL_ERROR "install failed: ${err}")
   endif()
   set(${prefix_var} ${prefix} PARENT_SCOPE)
+endfunction()
+
+# Empties destdir and installs build for the given prefix with DESTDIR=destdir,
+# so that the files of a system prefix (/usr, /usr/local) land under destdir.
+function(kestrane_install_into_destdir build destdir prefix)
+  file(REMOVE_RECURSE ${destdir})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${destdir}
+      ${CMAKE_COMMAND} --install ${build} --prefix ${prefix}
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "install for ${prefix} failed: ${err}")
+  endif()
 endfunction()
 
 # Fails unless every given path exists under dir.

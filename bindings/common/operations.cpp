@@ -748,6 +748,7 @@ constexpr int countOperations() {
     return n;
 }
 constexpr int kOperationCount = countOperations();
+static_assert(kOperationCount <= kMaxOperations, "raise kMaxOperations for the new operations");
 
 // The operations' names (the Java names without the suffix), first forms
 // and form counts, checking the numbering on the way.

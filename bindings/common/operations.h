@@ -122,7 +122,7 @@ enum class Ownership : std::uint8_t {
     Destroys,      // a delete_ form: destroys args[0] (null: nothing)
     OwnedCopy,     // PeakList_pop: a new Peak the caller owns
     NewString,     // a new std::string (guessFormat, getMessage); never freed
-    LibraryArray,  // a new array of the library; never freed by the Parts
+    LibraryArray,  // a new array of the library; no binding frees it
     Storage,       // storage inside args[0]: see Form::storage
     TextNewArray,  // NewText made with new[] (cut-out file name)
     TextMalloc,    // NewText made with malloc (autoMask)
@@ -165,6 +165,11 @@ using CallFn = void (*)(const Value* args, Value& result);
 // The most parameters a form has (fitCircle); every layer converts the
 // arguments of one call into an array of this size on its stack.
 constexpr int kMaxParams = 9;
+
+// The most operations the table may hold: a layer that needs one entry
+// point per operation when it is compiled (the Python module) makes this
+// many.
+constexpr int kMaxOperations = 160;
 
 struct Param {
     const char* name;  // the usage-text name ("self", "x", or "float" where the library has none)

@@ -76,12 +76,20 @@ int toDouble(PyObject* v, double* out) {
     return kOk;
 }
 
+// The single-precision range as a bound on doubles: 3.4028235e38, the
+// shortest decimal text that reads back as the largest float.  As a
+// double it lies a little above FLT_MAX (3.4028234663852886e38), and the
+// values between the two round to FLT_MAX, so the bound is taken inclusive
+// and those values become FLT_MAX.  NaN is inside no bound and passes as it
+// is; the infinities are beyond it.
+constexpr double kFloatBound = 3.4028235e38;
+
 int toFloat(PyObject* v, float* out) {
     double d;
     const int status = toDouble(v, &d);
     if (status != kOk) return status;
-    if (d < -FLT_MAX || d > FLT_MAX) return kOverflowError;
-    *out = static_cast<float>(d);
+    if (d < -kFloatBound || d > kFloatBound) return kOverflowError;
+    *out = d > FLT_MAX ? FLT_MAX : (d < -FLT_MAX ? -FLT_MAX : static_cast<float>(d));
     return kOk;
 }
 

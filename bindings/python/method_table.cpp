@@ -1,11 +1,19 @@
 // Every function of the module is one generic caller bound to its entry of
-// the operation table: it converts the argument tuple by the parameter
-// types of a form, calls the form once and turns its result into a Python
-// value.  Nothing here is written per operation.
+// the operation table: it converts the arguments by the parameter types of
+// a form, calls the form once and turns its result into a Python value.
+// Nothing here is written per operation.
+//
+// The functions are ordinary functions of the module, made from its method
+// table as for any extension module (their __self__ is the module).  Which
+// table entry a call is for is fixed by the C entry point the interpreter
+// calls: one small entry point per position, instantiated from a template,
+// so a call finds its operation without a lookup.
 #include "bindings/python/method_table.h"
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bindings/python/conversions.h"
@@ -72,10 +80,6 @@ void makePlans() {
         const int result = KB::typeIndex(form.result);
         plan.resultRecord = result >= 0 ? KB::moduleType(result) : nullptr;
     }
-}
-
-const Operation* operationOfSelf(PyObject* self) {
-    return static_cast<const Operation*>(PyCapsule_GetPointer(self, nullptr));
 }
 
 PyObject* argumentError(int kind, const Operation& op, int index, ArgType type) {
@@ -186,7 +190,11 @@ struct HeldArguments {
     }
 };
 
-PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
+// The positional arguments of a call, as the interpreter passes them to a
+// METH_FASTCALL function (no tuple is made).
+using Arguments = PyObject* const*;
+
+PyObject* runForm(const Operation& op, const Form& form, Arguments args) {
     const FormPlan& plan = planOf(form);
     HeldArguments held;
     KB::Value values[KB::kMaxParams];
@@ -196,15 +204,24 @@ PyObject* runForm(const Operation& op, const Form& form, PyObject* args) {
         const KB::Param& param = form.params[i];
         const ParamPlan& p = plan.params[i];
         Converted& c = held.converted[i];
-        const int status = convertArgument(PyTuple_GET_ITEM(args, i), p.type, p.record, destroys && i == 0, &c);
+        const int status = convertArgument(args[i], p.type, p.record, destroys && i == 0, &c);
         held.count = i + 1;
         if (status != kOk) return argumentError(status, op, i, param.type);
         values[i] = c.value;
-        if (!p.handle) continue;
+        if (!p.handle) {
+            // A `char *` pointer object in place of a text comes from another module.
+            if (c.foreign && raiseProblem(op, form, KB::registry().checkOtherType(form, i, values[i]), values))
+                return nullptr;
+            continue;
+        }
         // A null reference or value is refused whatever the parameter's rule.
         if (!c.value.pointer && KB::isReferenceOrValue(param.type)) return nullError(op, i, param.type);
-        // Another module's objects are taken as they are.
-        if (c.foreign) continue;
+        // Another module's objects are taken as they are, unless their
+        // address is one of ours, live as another type (a relabelled pointer).
+        if (c.foreign) {
+            if (raiseProblem(op, form, KB::registry().checkOtherType(form, i, values[i]), values)) return nullptr;
+            continue;
+        }
         if (raiseProblem(op, form, checkHandle(form, i, values, p.typeIndex), values)) return nullptr;
     }
     // Finding "this" may run Python code (a property, __getattr__) that
@@ -238,46 +255,82 @@ PyObject* noMatchingForm(const Operation& op) {
     return nullptr;
 }
 
-PyObject* callOperation(PyObject* self, PyObject* args) {
-    const Operation* op = operationOfSelf(self);
-    if (!op) return nullptr;
-    const Py_ssize_t given = PyTuple_GET_SIZE(args);
-    if (op->formCount == 1) {
-        const Form& form = op->forms[0];
-        if (given != form.paramCount) return wrongCount(op->name, form.paramCount, given);
-        return runForm(*op, form, args);
+PyObject* callOperation(const Operation& op, Arguments args, Py_ssize_t given) {
+    if (op.formCount == 1) {
+        const Form& form = op.forms[0];
+        if (given != form.paramCount) return wrongCount(op.name, form.paramCount, given);
+        return runForm(op, form, args);
     }
-    if (given > KB::kMaxParams) return noMatchingForm(*op);
-    const KB::OverloadGroup group = KB::overloadGroup(*op, static_cast<int>(given));
+    if (given > KB::kMaxParams) return noMatchingForm(op);
+    const KB::OverloadGroup group = KB::overloadGroup(op, static_cast<int>(given));
     for (int g = 0; g < group.count; ++g) {
         const Form& form = *group.forms[g];
         bool fits = true;
         for (int i = 0; i < form.paramCount && fits; ++i)
-            fits = argumentFits(PyTuple_GET_ITEM(args, i), form.params[i].type, planOf(form).params[i].record);
-        if (fits) return runForm(*op, form, args);
+            fits = argumentFits(args[i], form.params[i].type, planOf(form).params[i].record);
+        if (fits) return runForm(op, form, args);
     }
-    return noMatchingForm(*op);
+    return noMatchingForm(op);
 }
 
-PyObject* callRegistration(PyObject* self, PyObject* args) {
-    const Registration* entry = static_cast<const Registration*>(PyCapsule_GetPointer(self, nullptr));
-    if (!entry) return nullptr;
-    return registerProxyClass(KB::moduleType(KB::typeIndex(entry->type)), args);
+// The entry points, one per operation and one per registration entry.
+// The operation table is constant data, so the one an entry point stands
+// for is known when it is compiled; there are KB::kMaxOperations of them,
+// of which the first operationCount() are used.
+constexpr std::size_t kOperationEntries = KB::kMaxOperations;
+
+template <std::size_t I>
+PyObject* operationEntry(PyObject*, Arguments args, Py_ssize_t given) {
+    return callOperation(KB::operationTable()[I], args, given);
 }
 
-// The definitions must outlive the functions made from them.
+// A registration is made once per class: it keeps the argument tuple that
+// registerProxyClass unpacks.
+template <std::size_t I>
+PyObject* registrationEntry(PyObject*, PyObject* args) {
+    return registerProxyClass(KB::moduleType(KB::typeIndex(kRegistrations[I].type)), args);
+}
+
+using FastEntry = PyObject* (*)(PyObject*, Arguments, Py_ssize_t);
+
+template <std::size_t... I>
+constexpr std::array<FastEntry, sizeof...(I)> operationEntries(std::index_sequence<I...>) {
+    return {{&operationEntry<I>...}};
+}
+template <std::size_t... I>
+constexpr std::array<PyCFunction, sizeof...(I)> registrationEntries(std::index_sequence<I...>) {
+    return {{&registrationEntry<I>...}};
+}
+
+constexpr auto kOperationEntryPoints = operationEntries(std::make_index_sequence<kOperationEntries>());
+constexpr auto kRegistrationEntryPoints =
+    registrationEntries(std::make_index_sequence<static_cast<std::size_t>(kRegistrationCount)>());
+
+// The method table slot holds every calling convention as a PyCFunction;
+// the flags tell the interpreter the real one.
+PyCFunction asMethodSlot(FastEntry entry) {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry));
+}
+
+// The method table: the module's functions in table order, then the end
+// entry.  It must outlive the functions made from it.
 std::vector<PyMethodDef>& definitions() {
-    static std::vector<PyMethodDef> defs;
-    return defs;
+    static auto* defs = new std::vector<PyMethodDef>();
+    return *defs;
 }
 
-int addFunction(PyObject* module, PyObject* moduleName, PyMethodDef* def, void* target) {
-    PyObject* binding = PyCapsule_New(target, nullptr, nullptr);
-    if (!binding) return -1;
-    PyObject* function = PyCFunction_NewEx(def, binding, moduleName);
-    Py_DECREF(binding);
-    if (!function) return -1;
-    return PyModule_AddObject(module, def->ml_name, function) < 0 ? (Py_DECREF(function), -1) : 0;
+void makeDefinitions() {
+    std::vector<PyMethodDef>& defs = definitions();
+    if (!defs.empty()) return;
+    const Operation* ops = KB::operationTable();
+    defs.reserve(static_cast<std::size_t>(moduleFunctionCount()) + 1);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(KB::operationCount()); ++i) {
+        defs.push_back({ops[i].name, asMethodSlot(kOperationEntryPoints[i]), METH_FASTCALL, nullptr});
+        for (std::size_t r = 0; r < kRegistrationEntryPoints.size(); ++r)
+            if (std::strcmp(kRegistrations[r].after, ops[i].name) == 0)
+                defs.push_back({kRegistrations[r].name, kRegistrationEntryPoints[r], METH_VARARGS, nullptr});
+    }
+    defs.push_back({nullptr, nullptr, 0, nullptr});
 }
 
 }  // namespace
@@ -285,38 +338,11 @@ int addFunction(PyObject* module, PyObject* moduleName, PyMethodDef* def, void* 
 int moduleFunctionCount() { return KB::operationCount() + kRegistrationCount; }
 
 int addModuleFunctions(PyObject* module) {
-    std::vector<PyMethodDef>& defs = definitions();
-    const Operation* ops = KB::operationTable();
-    const int opCount = KB::operationCount();
     makePlans();
-    if (defs.empty()) {
-        defs.reserve(static_cast<std::size_t>(moduleFunctionCount()));
-        for (int i = 0; i < opCount; ++i) {
-            defs.push_back({ops[i].name, callOperation, METH_VARARGS, nullptr});
-            for (const Registration& r : kRegistrations)
-                if (std::strcmp(r.after, ops[i].name) == 0)
-                    defs.push_back({r.name, callRegistration, METH_VARARGS, nullptr});
-        }
-    }
-    PyObject* moduleName = PyModule_GetNameObject(module);
-    if (!moduleName) return -1;
-    int status = 0;
-    int op = 0;
-    for (PyMethodDef& def : defs) {
-        void* target = nullptr;
-        if (def.ml_meth == callOperation) {
-            target = const_cast<Operation*>(&ops[op++]);
-        } else {
-            for (const Registration& r : kRegistrations)
-                if (std::strcmp(r.name, def.ml_name) == 0) target = const_cast<Registration*>(&r);
-        }
-        if (addFunction(module, moduleName, &def, target) < 0) {
-            status = -1;
-            break;
-        }
-    }
-    Py_DECREF(moduleName);
-    return status;
+    makeDefinitions();
+    // As a module's own method table is added: the module is each
+    // function's self and names its __module__.
+    return PyModule_AddFunctions(module, definitions().data());
 }
 
 PyObject* libraryErrorClass() { return gLibraryError; }

@@ -9,7 +9,7 @@ PyModuleDef gModule = {
     "lib_Kestrane",
     nullptr,  // no doc string
     -1,       // state lives in the process: one interpreter
-    nullptr,  // the functions are added bound to their table entries
+    nullptr,  // the functions are added once the type table is linked
     nullptr, nullptr, nullptr, nullptr,
 };
 

@@ -2,8 +2,7 @@
 
 #include "bindings/common/handles.h"
 #include "bindings/common/registry.h"
-
-#include <structmember.h>
+#include "bindings/python/python_compat.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -162,7 +161,7 @@ void destroyOwned(PySwigObject* p) {
     if (!callable) {
         // Past the release of the class records (by whichever module of
         // this kind made the registry) the interpreter is going away.
-        if (gShutDown || _Py_IsFinalizing()) return;
+        if (gShutDown || compat::interpreterFinalizing()) return;
         PySys_WriteStdout("swig/python detected a memory leak of type '%s', no destructor found.\n",
                           prettyTypeName(type));
         return;
@@ -335,12 +334,36 @@ struct ThisSlot {
 };
 ThisSlot gThisSlots[16];
 
+// What the class or the first of its bases in method resolution order
+// holds under key, as a new reference, or null (no error left).  Only
+// dictionaries are read: no Python code runs.
+PyObject* classAttribute(PyTypeObject* type, PyObject* key) {
+    PyObject* mro = type->tp_mro;
+    if (!mro || !PyTuple_Check(mro)) return nullptr;
+    Py_INCREF(mro);
+    PyObject* found = nullptr;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro) && !found; ++i) {
+        PyObject* base = PyTuple_GET_ITEM(mro, i);
+        PyObject* dict = PyType_Check(base) ? compat::typeDictionary(reinterpret_cast<PyTypeObject*>(base)) : nullptr;
+        if (!dict) continue;
+        found = PyDict_GetItemWithError(dict, key);
+        Py_XINCREF(found);
+        Py_DECREF(dict);
+        if (!found && PyErr_Occurred()) {
+            PyErr_Clear();
+            break;
+        }
+    }
+    Py_DECREF(mro);
+    return found;
+}
+
 ThisSlot& thisSlotFor(PyTypeObject* type) {
     ThisSlot& slot = gThisSlots[(reinterpret_cast<std::uintptr_t>(type) >> 4) % 16];
     if (slot.type == type && slot.version == type->tp_version_tag && slot.version != 0) return slot;
     slot = ThisSlot{};
     if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return slot;
-    PyObject* descriptor = _PyType_Lookup(type, thisKey());  // borrowed
+    PyObject* descriptor = classAttribute(type, thisKey());
     // The slot lies in the instance only when the descriptor belongs to the
     // class or one of its bases: a class may hold another class's slot
     // descriptor as a plain attribute, and that offset would lie outside
@@ -348,8 +371,9 @@ ThisSlot& thisSlotFor(PyTypeObject* type) {
     if (descriptor && Py_TYPE(descriptor) == &PyMemberDescr_Type &&
         PyType_IsSubtype(type, PyDescr_TYPE(descriptor))) {
         const PyMemberDef* member = reinterpret_cast<PyMemberDescrObject*>(descriptor)->d_member;
-        if (member->type == T_OBJECT_EX) slot.offset = member->offset;
+        if (member->type == compat::kObjectSlotMember) slot.offset = member->offset;
     }
+    Py_XDECREF(descriptor);
     slot.type = type;
     slot.version = type->tp_version_tag;
     return slot;
@@ -366,18 +390,18 @@ PyObject* thisOf(PyObject* value) {
             return found;
         }
     }
-    if (PyWeakref_CheckProxy(value)) {
-        PyObject* referent = PyWeakref_GET_OBJECT(value);
-        if (referent == Py_None) return nullptr;  // a dead proxy stands for nothing
-        Py_INCREF(referent);
-        return referent;
-    }
-    // An instance whose attributes the interpreter keeps without a
-    // dictionary object (Python 3.11 managed dictionaries) is asked the
-    // ordinary way below: making its dictionary would slow every later
-    // attribute access of that instance.
-    PyObject** dict =
-        PyType_HasFeature(Py_TYPE(value), Py_TPFLAGS_MANAGED_DICT) ? nullptr : _PyObject_GetDictPtr(value);
+    // A dead proxy stands for nothing.
+    if (PyWeakref_CheckProxy(value)) return compat::weakReferent(value);
+    // The instance dictionary where the class gives its place.  An instance
+    // whose attributes the interpreter keeps without a dictionary object
+    // (managed dictionaries) is asked the ordinary way below: making its
+    // dictionary would slow every later attribute access of that instance.
+    // So is an instance of a variable-size class, whose dictionary lies
+    // after its items.
+    PyTypeObject* type = Py_TYPE(value);
+    PyObject** dict = nullptr;
+    if (!PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) && type->tp_dictoffset > 0)
+        dict = reinterpret_cast<PyObject**>(reinterpret_cast<char*>(value) + type->tp_dictoffset);
     if (dict && *dict) {
         PyObject* found = PyDict_GetItemWithError(*dict, thisKey());
         if (found) {

@@ -1,5 +1,6 @@
 """Argument conversions, their messages, overloads and result types."""
 
+import math
 import re
 
 import pytest
@@ -25,6 +26,11 @@ FAILURES = [
     ("Kestrane_getWidth", ("@peaks",), TypeError, "in method 'Kestrane_getWidth', argument 1 of type 'KT::Kestrane *'"),
     ("Kestrane_setBeamX", ("@frame", 1e39), OverflowError, "in method 'Kestrane_setBeamX', argument 2 of type 'float'"),
     ("Kestrane_setBeamX", ("@frame", -1e39), OverflowError, "in method 'Kestrane_setBeamX', argument 2 of type 'float'"),
+    # Just beyond the single-precision bound, and the infinities.
+    ("Kestrane_setBeamX", ("@frame", math.nextafter(3.4028235e38, math.inf)), OverflowError, "in method 'Kestrane_setBeamX', argument 2 of type 'float'"),
+    ("Kestrane_setBeamX", ("@frame", math.nextafter(-3.4028235e38, -math.inf)), OverflowError, "in method 'Kestrane_setBeamX', argument 2 of type 'float'"),
+    ("Kestrane_setBeamX", ("@frame", math.inf), OverflowError, "in method 'Kestrane_setBeamX', argument 2 of type 'float'"),
+    ("Kestrane_setBeamX", ("@frame", -math.inf), OverflowError, "in method 'Kestrane_setBeamX', argument 2 of type 'float'"),
     ("Kestrane_setBeamX", ("@frame", "1.0"), TypeError, "in method 'Kestrane_setBeamX', argument 2 of type 'float'"),
     ("Kestrane_setBeamX", ("@frame", 10 ** 400), TypeError, "in method 'Kestrane_setBeamX', argument 2 of type 'float'"),
     ("Kestrane_setWidth", ("@frame", 2.5), TypeError, "in method 'Kestrane_setWidth', argument 2 of type 'int'"),
@@ -101,6 +107,34 @@ def test_numbers_convert_by_kind(frame):
     L.ProfPeak_posX_set(record, True)
     assert L.ProfPeak_posX_get(record) == 1
     L.delete_ProfPeak(record)
+
+
+FLT_MAX = 3.4028234663852886e38
+
+
+# The bound 3.4028235e38 is inclusive on both sides; what lies between it
+# and the largest float is stored as the largest float.
+@pytest.mark.parametrize("value, stored", [
+    (FLT_MAX, FLT_MAX),
+    (-FLT_MAX, -FLT_MAX),
+    (3.4028235e38, FLT_MAX),
+    (-3.4028235e38, -FLT_MAX),
+    (int(3.4028235e38), FLT_MAX),
+    (1e-46, 0.0),                  # below the smallest float: no error
+])
+def test_floats_up_to_the_single_precision_bound(value, stored):
+    peak = kestrane.Peak()
+    L.Peak_x_set(peak, value)
+    assert L.Peak_x_get(peak) == stored
+    peaks = kestrane.PeakList()    # the overload test uses the same bound
+    L.PeakList_add(peaks, value, -value, 0.0)
+    assert (L.Peak_x_get(L.PeakList_get(peaks, 0)), L.Peak_y_get(L.PeakList_get(peaks, 0))) == (stored, -stored)
+
+
+def test_nan_is_within_no_bound_and_passes():
+    peak = kestrane.Peak()
+    L.Peak_x_set(peak, math.nan)
+    assert math.isnan(L.Peak_x_get(peak))
 
 
 def test_bool_and_char_results(frame):

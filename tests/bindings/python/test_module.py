@@ -2,6 +2,8 @@
 second module of the same kind, and the library's errors."""
 
 import os
+import pickle
+import pydoc
 import re
 import subprocess
 import sys
@@ -47,6 +49,34 @@ def test_the_functions_in_table_order_and_no_constants():
     # Besides the functions only the exception class of library failures.
     assert set(names) - set(functions) == {"KestraneError"}
     assert all(getattr(L, n).__doc__ is None for n in functions)
+
+
+def test_functions_are_plain_functions_of_the_module():
+    # As for the functions of any extension module's method table: the
+    # module is __self__, so repr, pydoc, names and pickling treat them as
+    # functions, not as methods of some object.
+    for name in TABLE:
+        function = getattr(L, name)
+        assert repr(function) == "<built-in function %s>" % name
+        assert function.__self__ is L
+        assert (function.__module__, function.__qualname__) == ("lib_Kestrane", name)
+    text = pydoc.plain(pydoc.render_doc(L.Kestrane_getWidth))
+    assert "built-in function Kestrane_getWidth in module lib_Kestrane" in text
+    assert "method of" not in text
+    assert pickle.loads(pickle.dumps(L.Kestrane_getWidth)) is L.Kestrane_getWidth
+
+
+def test_each_function_runs_its_own_operation():
+    # Too many arguments for any form: the refusal names the operation that
+    # the function dispatched to.
+    for name in TABLE:
+        if name.endswith("_swigregister"):
+            continue
+        with pytest.raises((TypeError, NotImplementedError)) as caught:
+            getattr(L, name)(*[None] * 11)
+        text = str(caught.value)
+        assert text.startswith(name + "() takes exactly ") or \
+            text.startswith("Wrong number of arguments for overloaded function '%s'." % name), text
 
 
 def test_registry_module_and_capsule():
@@ -108,8 +138,10 @@ def test_importing_in_a_fresh_interpreter_prints_nothing_and_leaves_nothing():
 
 
 def test_objects_alive_at_exit_leave_no_output_when_the_other_module_made_the_registry():
-    script = ("import kestrane_second, kestrane, builtins\n"
-              "builtins.kept = [kestrane.Profile(), kestrane.Kestrane()]\n"
+    # A string * result has no class: alive at exit, it is not reported either.
+    script = ("import kestrane_second, kestrane, builtins, lib_Kestrane as L\n"
+              "builtins.kept = [kestrane.Profile(), kestrane.Kestrane(),\n"
+              "                 L.KestraneException_getMessage(L.new_KestraneException())]\n"
               "print('exit')\n")
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
     assert (done.stdout, done.stderr) == ("exit\n", "")

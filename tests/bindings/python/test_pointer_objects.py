@@ -5,6 +5,7 @@ import gc
 import re
 import struct
 import sys
+import types
 import weakref
 
 import pytest
@@ -232,6 +233,18 @@ def test_this_lookup_through_dictionaries_properties_and_chains(frame):
     assert L.Kestrane_getWidth(Holder(frame)) == 64            # a "this" with a "this"
     assert L.Kestrane_getWidth(Holder(Holder(frame))) == 64
     assert L.Kestrane_getWidth(PropertyHolder(frame)) == 64    # found by attribute lookup
+    # Instance dictionaries the type places itself: at a fixed offset, after
+    # the items of a variable-size object, and one without "this" whose
+    # class offers it.
+    assert L.Kestrane_getWidth(types.SimpleNamespace(this=frame.this)) == 64
+    Counted = type("Counted", (int,), {})
+    counted = Counted(10 ** 30)
+    counted.this = frame
+    assert L.Kestrane_getWidth(counted) == 64
+    ClassThis = type("ClassThis", (types.SimpleNamespace,), {"this": frame.this})
+    assert L.Kestrane_getWidth(ClassThis(other=1)) == 64
+    with pytest.raises(TypeError):
+        L.Kestrane_getWidth(types.SimpleNamespace(that=frame.this))
     loop = Holder(None)
     loop.this = loop                                           # a cycle fails, it does not hang
     with pytest.raises(TypeError):
