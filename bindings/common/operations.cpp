@@ -53,6 +53,81 @@ template <class T> void store(Value& r, T* v) { r.pointer = const_cast<void*>(st
 void store(Value& r, std::string v) { r.pointer = new std::string(std::move(v)); }
 void store(Value& r, Peak v) { r.pointer = new Peak(v); }
 
+// ---- The kinds of the library's C++ types, as the rows name them.  A row
+// states its parameter and result kinds (the layers convert by them, and
+// the messages spell them); the call a row makes carries the kinds its
+// library member declares, and the row builders below refuse, when the
+// table is compiled, a row that disagrees with its member.
+template <class>
+constexpr bool kNotConverted = false;
+
+template <class T>
+constexpr ArgType argTypeOf() {
+    using std::is_same_v;
+    if constexpr (is_same_v<T, int>) return ArgType::Int;
+    else if constexpr (is_same_v<T, unsigned>) return ArgType::UnsignedInt;
+    else if constexpr (is_same_v<T, float>) return ArgType::Float;
+    else if constexpr (is_same_v<T, double>) return ArgType::Double;
+    else if constexpr (is_same_v<T, bool>) return ArgType::Bool;
+    else if constexpr (is_same_v<T, char*>) return ArgType::CharPtr;
+    else if constexpr (is_same_v<T, const char*>) return ArgType::CharConstPtr;
+    else if constexpr (is_same_v<T, std::string>) return ArgType::String;
+    else if constexpr (is_same_v<T, KT::Kestrane*>) return ArgType::Kestrane;
+    else if constexpr (is_same_v<T, KT::KestraneException*>) return ArgType::KestraneException;
+    else if constexpr (is_same_v<T, KT::PeakList*>) return ArgType::PeakList;
+    else if constexpr (is_same_v<T, KT::Profile*>) return ArgType::Profile;
+    else if constexpr (is_same_v<T, Peak*>) return ArgType::Peak;
+    else if constexpr (is_same_v<T, ProfPeak*>) return ArgType::ProfPeak;
+    else if constexpr (is_same_v<T, const KT::PeakList&>) return ArgType::PeakListConstRef;
+    else if constexpr (is_same_v<T, Peak>) return ArgType::PeakValue;
+    else if constexpr (is_same_v<T, float&>) return ArgType::FloatRef;
+    else if constexpr (is_same_v<T, int*>) return ArgType::IntArray;
+    else if constexpr (is_same_v<T, float*>) return ArgType::FloatArray;
+    else if constexpr (is_same_v<T, unsigned*>) return ArgType::UnsignedIntArray;
+    else if constexpr (is_same_v<T, unsigned short*>) return ArgType::UnsignedShortArray;
+    else if constexpr (is_same_v<T, unsigned char*>) return ArgType::UnsignedCharArray;
+    else static_assert(kNotConverted<T>, "a parameter type the bindings do not convert");
+}
+
+template <class T>
+constexpr ResultType resultTypeOf() {
+    using std::is_same_v;
+    if constexpr (std::is_void_v<T>) return ResultType::Void;
+    else if constexpr (is_same_v<T, int>) return ResultType::Int;
+    else if constexpr (is_same_v<T, unsigned> || is_same_v<T, unsigned short>) return ResultType::UnsignedInt;
+    else if constexpr (is_same_v<T, float>) return ResultType::Float;
+    else if constexpr (is_same_v<T, double>) return ResultType::Double;
+    else if constexpr (is_same_v<T, bool>) return ResultType::Bool;
+    else if constexpr (is_same_v<T, const char*>) return ResultType::Text;  // the library's own text
+    else if constexpr (is_same_v<T, char*>) return ResultType::NewText;     // a text made for the caller
+    else if constexpr (is_same_v<T, std::string>) return ResultType::StringValue;
+    else if constexpr (is_same_v<T, int*>) return ResultType::IntArray;
+    else if constexpr (is_same_v<T, float*>) return ResultType::FloatArray;
+    else if constexpr (is_same_v<T, unsigned*>) return ResultType::UnsignedIntArray;
+    else if constexpr (is_same_v<T, KT::Kestrane*>) return ResultType::Kestrane;
+    else if constexpr (is_same_v<T, KT::KestraneException*>) return ResultType::KestraneException;
+    else if constexpr (is_same_v<T, KT::PeakList*>) return ResultType::PeakList;
+    else if constexpr (is_same_v<T, KT::Profile*>) return ResultType::Profile;
+    else if constexpr (is_same_v<T, Peak*>) return ResultType::Peak;
+    else if constexpr (is_same_v<T, ProfPeak*>) return ResultType::ProfPeak;
+    else if constexpr (is_same_v<T, Peak>) return ResultType::PeakValue;
+    else static_assert(kNotConverted<T>, "a result type the bindings do not convert");
+}
+
+// A row's call with the kinds of what it calls.
+struct Callable {
+    CallFn fn;
+    ArgType params[kMaxParams];
+    int paramCount;
+    ResultType result;
+};
+
+template <class R, class... A>
+constexpr Callable callable(CallFn fn) {
+    static_assert(sizeof...(A) <= kMaxParams, "a form has more parameters than kMaxParams");
+    return Callable{fn, {argTypeOf<A>()...}, static_cast<int>(sizeof...(A)), resultTypeOf<R>()};
+}
+
 // ---- Calls of members and free functions, from their signatures.
 template <auto F>
 struct Call;
@@ -69,6 +144,7 @@ struct Call<F> {
         }
     }
     static void call(const Value* a, Value& r) { run(a, r, std::index_sequence_for<A...>{}); }
+    static constexpr Callable callable() { return KB::callable<R, C*, A...>(&call); }
 };
 
 template <class R, class... A, R (*F)(A...)>
@@ -82,10 +158,11 @@ struct Call<F> {
         }
     }
     static void call(const Value* a, Value& r) { run(a, r, std::index_sequence_for<A...>{}); }
+    static constexpr Callable callable() { return KB::callable<R, A...>(&call); }
 };
 
 template <auto F>
-constexpr CallFn call = &Call<F>::call;
+constexpr Callable call = Call<F>::callable();
 
 // new T(arguments...)
 template <class T, class... A>
@@ -98,18 +175,22 @@ struct Construct {
 };
 
 template <class T, class... A>
-constexpr CallFn construct = &Construct<T, A...>::call;
+constexpr Callable construct = callable<T*, A...>(&Construct<T, A...>::call);
 
 // A record made by new_Peak / new_ProfPeak has every field 0.
 template <class T>
-void newRecord(const Value*, Value& r) {
+void makeRecord(const Value*, Value& r) {
     r.pointer = new T{};
 }
+template <class T>
+constexpr Callable newRecord = callable<T*>(&makeRecord<T>);
 
 template <class T>
-void destroy(const Value* a, Value&) {
+void deleteObject(const Value* a, Value&) {
     delete static_cast<T*>(a[0].pointer);
 }
+template <class T>
+constexpr Callable destroy = callable<void, T*>(&deleteObject<T>);
 
 // Field accessors of the plain records; a null record is left alone by the
 // setters (the layers skip the call, this is the second line of defence).
@@ -117,24 +198,31 @@ template <auto M>
 struct Field;
 template <class S, class T, T S::*M>
 struct Field<M> {
-    static void get(const Value* a, Value& r) { store(r, static_cast<S*>(a[0].pointer)->*M); }
-    static void set(const Value* a, Value&) {
+    static void read(const Value* a, Value& r) { store(r, static_cast<S*>(a[0].pointer)->*M); }
+    static void write(const Value* a, Value&) {
         if (S* s = static_cast<S*>(a[0].pointer)) s->*M = Arg<T>::get(a[1]);
     }
+    static constexpr Callable get = callable<T, S*>(&read);
+    static constexpr Callable set = callable<void, S*, T>(&write);
 };
 
-void peakVectorGet(const Value* a, Value& r) { r.pointer = static_cast<Peak*>(a[0].pointer)->p; }
-void peakVectorSet(const Value* a, Value&) {
+// Peak::p, a float [3]: handed out as a float *, set from three floats.
+void readPeakVector(const Value* a, Value& r) { r.pointer = static_cast<Peak*>(a[0].pointer)->p; }
+void writePeakVector(const Value* a, Value&) {
     Peak* peak = static_cast<Peak*>(a[0].pointer);
     if (!peak) return;
     std::memcpy(peak->p, a[1].pointer, sizeof peak->p);
 }
+constexpr Callable peakVectorGet = callable<float*, Peak*>(&readPeakVector);
+constexpr Callable peakVectorSet = callable<void, Peak*, float*>(&writePeakVector);
 
 // atPos: element a[0] of the array a[1], as the form's result type.
 template <class E, class R>
-void elementAt(const Value* a, Value& r) {
+void readElement(const Value* a, Value& r) {
     store(r, static_cast<R>(static_cast<const E*>(a[1].pointer)[a[0].i]));
 }
+template <class E, class R>
+constexpr Callable elementAt = callable<R, int, E*>(&readElement<E, R>);
 
 // ---- Element counts.
 constexpr std::uint64_t one(const Value*) { return 1; }
@@ -230,16 +318,42 @@ struct Row {
     constexpr Row proto(const char* p) const { Row r = *this; r.f.prototype = p; return r; }
 };
 
+// Whether a row's parameter kind fits the member's.  Texts are one kind
+// (the rows spell them as the messages do, not always with the library's
+// own constness), and a float * of the library that the bindings show as
+// one float written ('float &', the circle fits) or as three floats
+// ('float [3]') fits those kinds.
+constexpr bool isText(ArgType type) { return type == ArgType::CharPtr || type == ArgType::CharConstPtr; }
+constexpr bool fits(ArgType row, ArgType member) {
+    if (row == member) return true;
+    if (isText(row) && isText(member)) return true;
+    return member == ArgType::FloatArray && (row == ArgType::FloatRef || row == ArgType::FloatArray3);
+}
+
+// A row must take and give what its library member declares; a row that
+// does not fails to compile here (the throw is no constant expression).
+constexpr CallFn checkedCall(const Param* p, int count, ResultType result, const Callable& c) {
+    if (count != c.paramCount) throw "the row's parameters are not those of its library member";
+    for (int k = 0; k < count; ++k)
+        if (!fits(p[k].type, c.params[k]))
+            throw "a parameter kind of the row differs from its library member's";
+    if (result != c.result) throw "the row's result kind differs from its library member's";
+    return c.fn;
+}
+
 template <std::size_t N>
-constexpr Row method(const char* java, const Param (&p)[N], ResultType result, CallFn fn) {
-    return Row{Form{java, nullptr, true, p, static_cast<int>(N), result, Ownership::None, Storage::None, nullptr, 0, fn}};
+constexpr Row method(const char* java, const Param (&p)[N], ResultType result, const Callable& c) {
+    return Row{Form{java, nullptr, true, p, static_cast<int>(N), result, Ownership::None, Storage::None, nullptr, 0,
+                    checkedCall(p, static_cast<int>(N), result, c)}};
 }
 template <std::size_t N>
-constexpr Row function(const char* java, const Param (&p)[N], ResultType result, CallFn fn) {
-    return Row{Form{java, nullptr, false, p, static_cast<int>(N), result, Ownership::None, Storage::None, nullptr, 0, fn}};
+constexpr Row function(const char* java, const Param (&p)[N], ResultType result, const Callable& c) {
+    return Row{Form{java, nullptr, false, p, static_cast<int>(N), result, Ownership::None, Storage::None, nullptr, 0,
+                    checkedCall(p, static_cast<int>(N), result, c)}};
 }
-constexpr Row function(const char* java, ResultType result, CallFn fn) {
-    return Row{Form{java, nullptr, false, nullptr, 0, result, Ownership::None, Storage::None, nullptr, 0, fn}};
+constexpr Row function(const char* java, ResultType result, const Callable& c) {
+    return Row{Form{java, nullptr, false, nullptr, 0, result, Ownership::None, Storage::None, nullptr, 0,
+                    checkedCall(nullptr, 0, result, c)}};
 }
 
 constexpr unsigned kFiles = kUsesFiles;
@@ -383,12 +497,12 @@ using JpegAll = void (K::*)(std::string, int, int, bool);
 
 constexpr Form kRows[] = {
     // atPos: the binding's own array accessor.
-    function("atPos__SWIG_0", atInt, R::Int, &elementAt<int, int>).flags(kIndexesArray).proto("atPos(int,int *)").f,
-    function("atPos__SWIG_1", atUInt, R::Int, &elementAt<unsigned, int>).flags(kIndexesArray).proto("atPos(int,unsigned int *)").f,
-    function("atPos__SWIG_2", atUShort, R::Int, &elementAt<unsigned short, int>).flags(kIndexesArray)
+    function("atPos__SWIG_0", atInt, R::Int, elementAt<int, int>).flags(kIndexesArray).proto("atPos(int,int *)").f,
+    function("atPos__SWIG_1", atUInt, R::Int, elementAt<unsigned, int>).flags(kIndexesArray).proto("atPos(int,unsigned int *)").f,
+    function("atPos__SWIG_2", atUShort, R::Int, elementAt<unsigned short, int>).flags(kIndexesArray)
         .proto("atPos(int,unsigned short *)")
         .f,
-    function("atPos__SWIG_3", atFloat, R::Float, &elementAt<float, float>).flags(kIndexesArray).proto("atPos(int,float *)").f,
+    function("atPos__SWIG_3", atFloat, R::Float, elementAt<float, float>).flags(kIndexesArray).proto("atPos(int,float *)").f,
 
     // KT::Kestrane
     function("new_Kestrane__SWIG_0", R::Kestrane, construct<K>).owns(Ownership::NewObject).proto("KT::Kestrane()").f,
@@ -397,7 +511,7 @@ constexpr Form kRows[] = {
         .flags(kFiles)
         .proto("KT::Kestrane(char *)")
         .f,
-    function("delete_Kestrane", frameDelete, R::Void, &destroy<K>).owns(Ownership::Destroys).f,
+    function("delete_Kestrane", frameDelete, R::Void, destroy<K>).owns(Ownership::Destroys).f,
     method("Kestrane_constructor__SWIG_0", frame, R::Void, call<static_cast<void (K::*)()>(&K::constructor)>)
         .flags(kReplaces)
         .proto("constructor()")
@@ -522,7 +636,7 @@ constexpr Form kRows[] = {
         .owns(Ownership::NewObject)
         .proto("KT::KestraneException(string)")
         .f,
-    function("delete_KestraneException", exceptionDelete, R::Void, &destroy<KT::KestraneException>)
+    function("delete_KestraneException", exceptionDelete, R::Void, destroy<KT::KestraneException>)
         .owns(Ownership::Destroys)
         .f,
     method("KestraneException_getMessage", exception, R::StringValue, call<&KT::KestraneException::getMessage>)
@@ -548,22 +662,22 @@ constexpr Form kRows[] = {
     function("isInsideTriangle", triangle, R::Bool, call<&KT::isInsideTriangle>).f,
 
     // Peak
-    method("Peak_x_set", peakX, R::Void, &Field<&Peak::x>::set).f,
-    method("Peak_x_get", peak, R::Float, &Field<&Peak::x>::get).f,
-    method("Peak_y_set", peakY, R::Void, &Field<&Peak::y>::set).f,
-    method("Peak_y_get", peak, R::Float, &Field<&Peak::y>::get).f,
-    method("Peak_theta_set", peakTheta, R::Void, &Field<&Peak::theta>::set).f,
-    method("Peak_theta_get", peak, R::Float, &Field<&Peak::theta>::get).f,
-    method("Peak_phi_set", peakPhi, R::Void, &Field<&Peak::phi>::set).f,
-    method("Peak_phi_get", peak, R::Float, &Field<&Peak::phi>::get).f,
-    method("Peak_kappa_set", peakKappa, R::Void, &Field<&Peak::kappa>::set).f,
-    method("Peak_kappa_get", peak, R::Float, &Field<&Peak::kappa>::get).f,
-    method("Peak_p_set", peakP, R::Void, &peakVectorSet).f,
-    method("Peak_p_get", peak, R::FloatArray, &peakVectorGet).storage(Storage::PeakVector, three).f,
-    method("Peak_intensity_set", peakIntensity, R::Void, &Field<&Peak::intensity>::set).f,
-    method("Peak_intensity_get", peak, R::Float, &Field<&Peak::intensity>::get).f,
-    function("new_Peak", R::Peak, &newRecord<Peak>).owns(Ownership::NewObject).f,
-    function("delete_Peak", peakDelete, R::Void, &destroy<Peak>).owns(Ownership::Destroys).f,
+    method("Peak_x_set", peakX, R::Void, Field<&Peak::x>::set).f,
+    method("Peak_x_get", peak, R::Float, Field<&Peak::x>::get).f,
+    method("Peak_y_set", peakY, R::Void, Field<&Peak::y>::set).f,
+    method("Peak_y_get", peak, R::Float, Field<&Peak::y>::get).f,
+    method("Peak_theta_set", peakTheta, R::Void, Field<&Peak::theta>::set).f,
+    method("Peak_theta_get", peak, R::Float, Field<&Peak::theta>::get).f,
+    method("Peak_phi_set", peakPhi, R::Void, Field<&Peak::phi>::set).f,
+    method("Peak_phi_get", peak, R::Float, Field<&Peak::phi>::get).f,
+    method("Peak_kappa_set", peakKappa, R::Void, Field<&Peak::kappa>::set).f,
+    method("Peak_kappa_get", peak, R::Float, Field<&Peak::kappa>::get).f,
+    method("Peak_p_set", peakP, R::Void, peakVectorSet).f,
+    method("Peak_p_get", peak, R::FloatArray, peakVectorGet).storage(Storage::PeakVector, three).f,
+    method("Peak_intensity_set", peakIntensity, R::Void, Field<&Peak::intensity>::set).f,
+    method("Peak_intensity_get", peak, R::Float, Field<&Peak::intensity>::get).f,
+    function("new_Peak", R::Peak, newRecord<Peak>).owns(Ownership::NewObject).f,
+    function("delete_Peak", peakDelete, R::Void, destroy<Peak>).owns(Ownership::Destroys).f,
 
     // KT::PeakList
     function("new_PeakList__SWIG_0", R::PeakList, construct<PL>).owns(Ownership::NewObject).proto("KT::PeakList()").f,
@@ -575,7 +689,7 @@ constexpr Form kRows[] = {
         .owns(Ownership::NewObject)
         .proto("KT::PeakList(KT::PeakList const &)")
         .f,
-    function("delete_PeakList", listDelete, R::Void, &destroy<PL>).owns(Ownership::Destroys).f,
+    function("delete_PeakList", listDelete, R::Void, destroy<PL>).owns(Ownership::Destroys).f,
     method("PeakList_constructor__SWIG_0", list, R::Void, call<static_cast<void (PL::*)()>(&PL::constructor)>)
         .flags(kReplaces)
         .proto("constructor()")
@@ -626,18 +740,18 @@ constexpr Form kRows[] = {
         .f,
 
     // ProfPeak
-    method("ProfPeak_posX_set", profPeakPosX, R::Void, &Field<&ProfPeak::posX>::set).f,
-    method("ProfPeak_posX_get", profPeak, R::Int, &Field<&ProfPeak::posX>::get).f,
-    method("ProfPeak_posY_set", profPeakPosY, R::Void, &Field<&ProfPeak::posY>::set).f,
-    method("ProfPeak_posY_get", profPeak, R::Int, &Field<&ProfPeak::posY>::get).f,
-    method("ProfPeak_indInt_set", profPeakIndInt, R::Void, &Field<&ProfPeak::indInt>::set).f,
-    method("ProfPeak_indInt_get", profPeak, R::Int, &Field<&ProfPeak::indInt>::get).f,
-    method("ProfPeak_distFromPrevious_set", profPeakDistance, R::Void, &Field<&ProfPeak::distFromPrevious>::set).f,
-    method("ProfPeak_distFromPrevious_get", profPeak, R::Int, &Field<&ProfPeak::distFromPrevious>::get).f,
-    method("ProfPeak_intensity_set", profPeakIntensity, R::Void, &Field<&ProfPeak::intensity>::set).f,
-    method("ProfPeak_intensity_get", profPeak, R::UnsignedInt, &Field<&ProfPeak::intensity>::get).f,
-    function("new_ProfPeak", R::ProfPeak, &newRecord<ProfPeak>).owns(Ownership::NewObject).f,
-    function("delete_ProfPeak", profPeakDelete, R::Void, &destroy<ProfPeak>).owns(Ownership::Destroys).f,
+    method("ProfPeak_posX_set", profPeakPosX, R::Void, Field<&ProfPeak::posX>::set).f,
+    method("ProfPeak_posX_get", profPeak, R::Int, Field<&ProfPeak::posX>::get).f,
+    method("ProfPeak_posY_set", profPeakPosY, R::Void, Field<&ProfPeak::posY>::set).f,
+    method("ProfPeak_posY_get", profPeak, R::Int, Field<&ProfPeak::posY>::get).f,
+    method("ProfPeak_indInt_set", profPeakIndInt, R::Void, Field<&ProfPeak::indInt>::set).f,
+    method("ProfPeak_indInt_get", profPeak, R::Int, Field<&ProfPeak::indInt>::get).f,
+    method("ProfPeak_distFromPrevious_set", profPeakDistance, R::Void, Field<&ProfPeak::distFromPrevious>::set).f,
+    method("ProfPeak_distFromPrevious_get", profPeak, R::Int, Field<&ProfPeak::distFromPrevious>::get).f,
+    method("ProfPeak_intensity_set", profPeakIntensity, R::Void, Field<&ProfPeak::intensity>::set).f,
+    method("ProfPeak_intensity_get", profPeak, R::UnsignedInt, Field<&ProfPeak::intensity>::get).f,
+    function("new_ProfPeak", R::ProfPeak, newRecord<ProfPeak>).owns(Ownership::NewObject).f,
+    function("delete_ProfPeak", profPeakDelete, R::Void, destroy<ProfPeak>).owns(Ownership::Destroys).f,
 
     // KT::Profile
     function("new_Profile__SWIG_0", R::Profile, construct<PR>).owns(Ownership::NewObject).proto("KT::Profile()").f,
@@ -645,7 +759,7 @@ constexpr Form kRows[] = {
         .owns(Ownership::NewObject)
         .proto("KT::Profile(KT::Kestrane *,int,int,int,int)")
         .f,
-    function("delete_Profile", profileDelete, R::Void, &destroy<PR>).owns(Ownership::Destroys).f,
+    function("delete_Profile", profileDelete, R::Void, destroy<PR>).owns(Ownership::Destroys).f,
     method("Profile_constructor__SWIG_0", profile, R::Void, call<static_cast<void (PR::*)()>(&PR::constructor)>)
         .flags(kReplaces)
         .proto("constructor()")
