@@ -359,135 +359,51 @@ constexpr Row function(const char* java, ResultType result, const Callable& c) {
 constexpr unsigned kFiles = kUsesFiles;
 constexpr unsigned kReplaces = kReplacesStorage;
 
-// Parameter lists, shared by the rows that have the same.
-constexpr Param atInt[] = {{"pos", A::Int}, {"array", A::IntArray, NullRule::Refuse, positionPlusOne}};
-constexpr Param atUInt[] = {{"pos", A::Int}, {"array", A::UnsignedIntArray, NullRule::Refuse, positionPlusOne}};
-constexpr Param atUShort[] = {{"pos", A::Int}, {"array", A::UnsignedShortArray, NullRule::Refuse, positionPlusOne}};
-constexpr Param atFloat[] = {{"pos", A::Int}, {"array", A::FloatArray, NullRule::Refuse, positionPlusOne}};
+// ---- The rows, one section per class: the parameter lists of a section
+// (named after the rows that take them) and then its rows.  A row is
+// built by method(...) or function(...) with the library call, and its
+// ownership, storage, flags and prototype chained after it.
 
-constexpr Param frame[] = {{"self", A::Kestrane}};
-constexpr Param frameDelete[] = {{"self", A::Kestrane, NullRule::NoOp}};
-constexpr Param fileName[] = {{"filename", A::CharPtr, NullRule::Library}};
-constexpr Param frameFilename[] = {{"self", A::Kestrane}, {"filename", A::CharPtr, NullRule::Library}};
-constexpr Param frameXY[] = {{"self", A::Kestrane}, {"x", A::Int}, {"y", A::Int}};
-constexpr Param frameCutOut[] = {{"self", A::Kestrane}, {"rate", A::Double}, {"upleftX", A::Int},
-                                 {"upleftY", A::Int},   {"boxW", A::Int},   {"boxH", A::Int}};
-constexpr Param frameFloat[] = {{"self", A::Kestrane}, {"float", A::Float}};
-constexpr Param frameText[] = {{"self", A::Kestrane}, {"char *", A::CharPtr, NullRule::Library}};
-constexpr Param frameCopy[] = {{"self", A::Kestrane}, {"copy", A::UnsignedIntArray, NullRule::Library, selfArea}};
-constexpr Param frameInt[] = {{"self", A::Kestrane}, {"int", A::Int}};
-constexpr Param frameOther[] = {{"self", A::Kestrane}, {"other", A::Kestrane, NullRule::Library}};
-constexpr Param frameFileName[] = {{"self", A::Kestrane}, {"fileName", A::CharPtr, NullRule::Library}};
-constexpr Param frameImageName[] = {{"self", A::Kestrane}, {"imageName", A::String}};
-constexpr Param frameHeaderImage[] = {{"self", A::Kestrane}, {"headerFileName", A::String}, {"imageFileName", A::String}};
-constexpr Param frameBins[] = {{"self", A::Kestrane}, {"bins", A::Int}};
-constexpr Param frameResolution[] = {{"self", A::Kestrane}, {"resolution", A::Float}};
-constexpr Param frameRadius[] = {{"self", A::Kestrane}, {"radius", A::Float}};
-constexpr Param frameBeam[] = {{"self", A::Kestrane}, {"beamX", A::Int}, {"beamY", A::Int}};
-constexpr Param jpeg1[] = {{"self", A::Kestrane}, {"filename", A::String}};
-constexpr Param jpeg2[] = {{"self", A::Kestrane}, {"filename", A::String}, {"quality", A::Int}};
-constexpr Param jpeg3[] = {{"self", A::Kestrane}, {"filename", A::String}, {"quality", A::Int}, {"zoom", A::Int}};
-constexpr Param jpeg4[] = {{"self", A::Kestrane}, {"filename", A::String}, {"quality", A::Int}, {"zoom", A::Int},
-                           {"optmise", A::Bool}};
+// atPos: the binding's own array accessor, one form per element type.
+constexpr Param atPosIntParams[] = {{"pos", A::Int}, {"array", A::IntArray, NullRule::Refuse, positionPlusOne}};
+constexpr Param atPosUIntParams[] = {{"pos", A::Int}, {"array", A::UnsignedIntArray, NullRule::Refuse, positionPlusOne}};
+constexpr Param atPosUShortParams[] = {{"pos", A::Int}, {"array", A::UnsignedShortArray, NullRule::Refuse, positionPlusOne}};
+constexpr Param atPosFloatParams[] = {{"pos", A::Int}, {"array", A::FloatArray, NullRule::Refuse, positionPlusOne}};
 
-constexpr Param newMessage[] = {{"newMessage", A::String}};
-constexpr Param exceptionDelete[] = {{"self", A::KestraneException, NullRule::NoOp}};
-constexpr Param exception[] = {{"self", A::KestraneException}};
-constexpr Param file[] = {{"file", A::String}};
+constexpr Form kAtPosRows[] = {
+    function("atPos__SWIG_0", atPosIntParams, R::Int, elementAt<int, int>).flags(kIndexesArray).proto("atPos(int,int *)").f,
+    function("atPos__SWIG_1", atPosUIntParams, R::Int, elementAt<unsigned, int>).flags(kIndexesArray).proto("atPos(int,unsigned int *)").f,
+    function("atPos__SWIG_2", atPosUShortParams, R::Int, elementAt<unsigned short, int>).flags(kIndexesArray)
+        .proto("atPos(int,unsigned short *)")
+        .f,
+    function("atPos__SWIG_3", atPosFloatParams, R::Float, elementAt<float, float>).flags(kIndexesArray).proto("atPos(int,float *)").f,
+};
 
-constexpr Param enlarge[] = {{"original", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
-                             {"width", A::Int},
-                             {"height", A::Int},
-                             {"zoom", A::Int},
-                             {"copy", A::UnsignedIntArray, NullRule::Library, enlargedCopy}};
-constexpr Param reduce[] = {{"original", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
-                            {"width", A::Int},
-                            {"height", A::Int},
-                            {"zoom", A::Int},
-                            {"copy", A::UnsignedIntArray, NullRule::Library, reducedCopy}};
-constexpr Param downSampleParams[] = {{"original", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
-                                      {"width", A::Int},
-                                      {"height", A::Int},
-                                      {"optimise", A::Bool},
-                                      {"copy", A::UnsignedCharArray, NullRule::Library, areaOfArgs12}};
-constexpr Param invert[] = {
-    {"image", A::UnsignedCharArray, NullRule::Library, areaOfArgs12}, {"width", A::Int}, {"height", A::Int}};
-constexpr Param writeJpeg[] = {{"image", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
-                               {"width", A::Int},
-                               {"height", A::Int},
-                               {"quality", A::Int},
-                               {"optimise", A::Bool},
-                               {"filename", A::CharConstPtr, NullRule::Library}};
-// byteSwap, isInsideQuad and isInsideTriangle refuse a null array themselves
-// ("byteSwap: NULL pointer"); a null float & is the bindings' own refusal.
-constexpr Param swap16[] = {{"blob", A::UnsignedShortArray, NullRule::Library, one}};
-constexpr Param swap32[] = {{"blob", A::UnsignedIntArray, NullRule::Library, one}};
-constexpr Param circleFit[] = {{"x0", A::Float}, {"y0", A::Float}, {"x1", A::Float},
-                               {"y1", A::Float}, {"x2", A::Float}, {"y2", A::Float},
-                               {"x", A::FloatRef, NullRule::Refuse, one},
-                               {"y", A::FloatRef, NullRule::Refuse, one},
-                               {"r", A::FloatRef, NullRule::Refuse, one}};
-constexpr Param quad[] = {{"quad", A::IntArray, NullRule::Library, eight}, {"pointX", A::Int}, {"pointY", A::Int}};
-constexpr Param triangle[] = {
-    {"triangle", A::IntArray, NullRule::Library, six}, {"pointX", A::Int}, {"pointY", A::Int}};
-
-constexpr Param peak[] = {{"self", A::Peak}};
-constexpr Param peakDelete[] = {{"self", A::Peak, NullRule::NoOp}};
-constexpr Param peakX[] = {{"self", A::Peak, NullRule::NoOp}, {"x", A::Float}};
-constexpr Param peakY[] = {{"self", A::Peak, NullRule::NoOp}, {"y", A::Float}};
-constexpr Param peakTheta[] = {{"self", A::Peak, NullRule::NoOp}, {"theta", A::Float}};
-constexpr Param peakPhi[] = {{"self", A::Peak, NullRule::NoOp}, {"phi", A::Float}};
-constexpr Param peakKappa[] = {{"self", A::Peak, NullRule::NoOp}, {"kappa", A::Float}};
-constexpr Param peakP[] = {{"self", A::Peak, NullRule::NoOp}, {"p", A::FloatArray3, NullRule::Refuse, three}};
-constexpr Param peakIntensity[] = {{"self", A::Peak, NullRule::NoOp}, {"intensity", A::Float}};
-
-constexpr Param frameArg[] = {{"kestrane", A::Kestrane, NullRule::Library}};
-constexpr Param listArg[] = {{"peakList", A::PeakListConstRef}};
-constexpr Param list[] = {{"self", A::PeakList}};
-constexpr Param listDelete[] = {{"self", A::PeakList, NullRule::NoOp}};
-constexpr Param listFrame[] = {{"self", A::PeakList}, {"kestrane", A::Kestrane, NullRule::Library}};
-constexpr Param listList[] = {{"self", A::PeakList}, {"peakList", A::PeakListConstRef}};
-constexpr Param listXYI[] = {{"self", A::PeakList}, {"x", A::Float}, {"y", A::Float}, {"intensity", A::Float}};
-constexpr Param listPeak[] = {{"self", A::PeakList}, {"peak", A::PeakValue}};
-constexpr Param listFind2[] = {
-    {"self", A::PeakList}, {"kestrane", A::Kestrane, NullRule::Library}, {"maxPeaks", A::Int}};
-constexpr Param listFind3[] = {{"self", A::PeakList},
-                               {"kestrane", A::Kestrane, NullRule::Library},
-                               {"maxPeaks", A::Int},
-                               {"intensityThreshold", A::Float}};
-constexpr Param listGeometry[] = {{"self", A::PeakList}, {"distance", A::Float}, {"wavelength", A::Float}};
-constexpr Param listOffset[] = {{"self", A::PeakList}, {"offset", A::Int}};
-constexpr Param listCircle[] = {{"self", A::PeakList},
-                                {"iterations", A::Int},
-                                {"width", A::Float},
-                                {"x", A::FloatRef, NullRule::Refuse, one},
-                                {"y", A::FloatRef, NullRule::Refuse, one},
-                                {"r", A::FloatRef, NullRule::Refuse, one}};
-constexpr Param listRing[] = {
-    {"self", A::PeakList}, {"width", A::Float}, {"x", A::Float}, {"y", A::Float}, {"r", A::Float}};
-
-constexpr Param profPeak[] = {{"self", A::ProfPeak}};
-constexpr Param profPeakDelete[] = {{"self", A::ProfPeak, NullRule::NoOp}};
-constexpr Param profPeakPosX[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"posX", A::Int}};
-constexpr Param profPeakPosY[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"posY", A::Int}};
-constexpr Param profPeakIndInt[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"indInt", A::Int}};
-constexpr Param profPeakDistance[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"distFromPrevious", A::Int}};
-constexpr Param profPeakIntensity[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"intensity", A::UnsignedInt}};
-
-constexpr Param line[] = {{"kestrane", A::Kestrane, NullRule::Library},
-                          {"fromX", A::Int},
-                          {"fromY", A::Int},
-                          {"toX", A::Int},
-                          {"toY", A::Int}};
-constexpr Param profile[] = {{"self", A::Profile}};
-constexpr Param profileDelete[] = {{"self", A::Profile, NullRule::NoOp}};
-constexpr Param profileLine[] = {{"self", A::Profile},
-                                 {"kestrane", A::Kestrane, NullRule::Library},
-                                 {"fromX", A::Int},
-                                 {"fromY", A::Int},
-                                 {"toX", A::Int},
-                                 {"toY", A::Int}};
-constexpr Param profileOffset[] = {{"self", A::Profile}, {"offset", A::Int}};
+// KT::Kestrane, the frame.
+constexpr Param frameParams[] = {{"self", A::Kestrane}};
+constexpr Param frameDeleteParams[] = {{"self", A::Kestrane, NullRule::NoOp}};
+constexpr Param newFrameParams[] = {{"filename", A::CharPtr, NullRule::Library}};
+constexpr Param frameConstructorParams[] = {{"self", A::Kestrane}, {"filename", A::CharPtr, NullRule::Library}};
+constexpr Param frameXYParams[] = {{"self", A::Kestrane}, {"x", A::Int}, {"y", A::Int}};
+constexpr Param frameCutOutParams[] = {{"self", A::Kestrane}, {"rate", A::Double}, {"upleftX", A::Int},
+                                       {"upleftY", A::Int},   {"boxW", A::Int},   {"boxH", A::Int}};
+constexpr Param frameSetFloatParams[] = {{"self", A::Kestrane}, {"float", A::Float}};
+constexpr Param frameSetAxisParams[] = {{"self", A::Kestrane}, {"char *", A::CharPtr, NullRule::Library}};
+constexpr Param frameSetImageParams[] = {{"self", A::Kestrane}, {"copy", A::UnsignedIntArray, NullRule::Library, selfArea}};
+constexpr Param frameSetSizeParams[] = {{"self", A::Kestrane}, {"int", A::Int}};
+constexpr Param frameOtherParams[] = {{"self", A::Kestrane}, {"other", A::Kestrane, NullRule::Library}};
+constexpr Param frameLoadParams[] = {{"self", A::Kestrane}, {"fileName", A::CharPtr, NullRule::Library}};
+constexpr Param frameImageNameParams[] = {{"self", A::Kestrane}, {"imageName", A::String}};
+constexpr Param frameHeaderImageParams[] = {{"self", A::Kestrane}, {"headerFileName", A::String}, {"imageFileName", A::String}};
+constexpr Param frameBinsParams[] = {{"self", A::Kestrane}, {"bins", A::Int}};
+constexpr Param frameResolutionParams[] = {{"self", A::Kestrane}, {"resolution", A::Float}};
+constexpr Param frameRadiusParams[] = {{"self", A::Kestrane}, {"radius", A::Float}};
+constexpr Param frameBeamParams[] = {{"self", A::Kestrane}, {"beamX", A::Int}, {"beamY", A::Int}};
+constexpr Param jpegNameParams[] = {{"self", A::Kestrane}, {"filename", A::String}};
+constexpr Param jpegQualityParams[] = {{"self", A::Kestrane}, {"filename", A::String}, {"quality", A::Int}};
+constexpr Param jpegZoomParams[] = {{"self", A::Kestrane}, {"filename", A::String}, {"quality", A::Int}, {"zoom", A::Int}};
+constexpr Param jpegAllParams[] = {{"self", A::Kestrane}, {"filename", A::String}, {"quality", A::Int}, {"zoom", A::Int},
+                                   {"optmise", A::Bool}};
 
 // Overloads picked by their signature.
 using JpegName = void (K::*)(std::string);
@@ -495,293 +411,414 @@ using JpegQuality = void (K::*)(std::string, int);
 using JpegZoom = void (K::*)(std::string, int, int);
 using JpegAll = void (K::*)(std::string, int, int, bool);
 
-constexpr Form kRows[] = {
-    // atPos: the binding's own array accessor.
-    function("atPos__SWIG_0", atInt, R::Int, elementAt<int, int>).flags(kIndexesArray).proto("atPos(int,int *)").f,
-    function("atPos__SWIG_1", atUInt, R::Int, elementAt<unsigned, int>).flags(kIndexesArray).proto("atPos(int,unsigned int *)").f,
-    function("atPos__SWIG_2", atUShort, R::Int, elementAt<unsigned short, int>).flags(kIndexesArray)
-        .proto("atPos(int,unsigned short *)")
-        .f,
-    function("atPos__SWIG_3", atFloat, R::Float, elementAt<float, float>).flags(kIndexesArray).proto("atPos(int,float *)").f,
-
-    // KT::Kestrane
+constexpr Form kFrameRows[] = {
     function("new_Kestrane__SWIG_0", R::Kestrane, construct<K>).owns(Ownership::NewObject).proto("KT::Kestrane()").f,
-    function("new_Kestrane__SWIG_1", fileName, R::Kestrane, construct<K, const char*>)
+    function("new_Kestrane__SWIG_1", newFrameParams, R::Kestrane, construct<K, const char*>)
         .owns(Ownership::NewObject)
         .flags(kFiles)
         .proto("KT::Kestrane(char *)")
         .f,
-    function("delete_Kestrane", frameDelete, R::Void, destroy<K>).owns(Ownership::Destroys).f,
-    method("Kestrane_constructor__SWIG_0", frame, R::Void, call<static_cast<void (K::*)()>(&K::constructor)>)
+    function("delete_Kestrane", frameDeleteParams, R::Void, destroy<K>).owns(Ownership::Destroys).f,
+    method("Kestrane_constructor__SWIG_0", frameParams, R::Void, call<static_cast<void (K::*)()>(&K::constructor)>)
         .flags(kReplaces)
         .proto("constructor()")
         .f,
-    method("Kestrane_constructor__SWIG_1", frameFilename, R::Void,
+    method("Kestrane_constructor__SWIG_1", frameConstructorParams, R::Void,
            call<static_cast<void (K::*)(const char*)>(&K::constructor)>)
         .flags(kReplaces | kFiles)
         .proto("constructor(char *)")
         .f,
-    method("Kestrane_destructor", frame, R::Void, call<&K::destructor>).flags(kReplaces).f,
-    method("Kestrane_getWidth", frame, R::Int, call<&K::getWidth>).f,
-    method("Kestrane_getHeight", frame, R::Int, call<&K::getHeight>).f,
-    method("Kestrane_getBeamX", frame, R::Float, call<&K::getBeamX>).f,
-    method("Kestrane_getBeamY", frame, R::Float, call<&K::getBeamY>).f,
-    method("Kestrane_getWavelength", frame, R::Float, call<&K::getWavelength>).f,
-    method("Kestrane_getDistance", frame, R::Float, call<&K::getDistance>).f,
-    method("Kestrane_getTwoTheta", frame, R::Float, call<&K::getTwoTheta>).f,
-    method("Kestrane_getOscStart", frame, R::Float, call<&K::getOscStart>).f,
-    method("Kestrane_getOscEnd", frame, R::Float, call<&K::getOscEnd>).f,
-    method("Kestrane_getPixelX", frame, R::Float, call<&K::getPixelX>).f,
-    method("Kestrane_getPixelY", frame, R::Float, call<&K::getPixelY>).f,
-    method("Kestrane_getExposureTime", frame, R::Float, call<&K::getExposureTime>).f,
-    method("Kestrane_getR", frame, R::FloatArray, call<&K::getR>).storage(Storage::FrameR, three).f,
-    method("Kestrane_getS", frame, R::FloatArray, call<&K::getS>).storage(Storage::FrameS, three).f,
-    method("Kestrane_getP", frame, R::FloatArray, call<&K::getP>).storage(Storage::FrameP, three).f,
-    method("Kestrane_getWarning", frame, R::Bool, call<&K::getWarning>).f,
-    method("Kestrane_getMessage", frame, R::Text, call<&K::getMessage>).f,
-    method("Kestrane_getDate", frame, R::Text, call<&K::getDate>).f,
-    method("Kestrane_getSerialNo", frame, R::Text, call<&K::getSerialNo>).f,
-    method("Kestrane_getFormat", frame, R::Text, call<&K::getFormat>).f,
-    method("Kestrane_getManufacturer", frame, R::Text, call<&K::getManufacturer>).f,
-    method("Kestrane_getFilename", frame, R::Text, call<&K::getFilename>).f,
-    method("Kestrane_getOscAxis", frame, R::Text, call<&K::getOscAxis>).f,
-    method("Kestrane_getPixelAt", frameXY, R::Int, call<&K::getPixelAt>).f,
-    method("Kestrane_getImage__SWIG_0", frame, R::UnsignedIntArray,
+    method("Kestrane_destructor", frameParams, R::Void, call<&K::destructor>).flags(kReplaces).f,
+    method("Kestrane_getWidth", frameParams, R::Int, call<&K::getWidth>).f,
+    method("Kestrane_getHeight", frameParams, R::Int, call<&K::getHeight>).f,
+    method("Kestrane_getBeamX", frameParams, R::Float, call<&K::getBeamX>).f,
+    method("Kestrane_getBeamY", frameParams, R::Float, call<&K::getBeamY>).f,
+    method("Kestrane_getWavelength", frameParams, R::Float, call<&K::getWavelength>).f,
+    method("Kestrane_getDistance", frameParams, R::Float, call<&K::getDistance>).f,
+    method("Kestrane_getTwoTheta", frameParams, R::Float, call<&K::getTwoTheta>).f,
+    method("Kestrane_getOscStart", frameParams, R::Float, call<&K::getOscStart>).f,
+    method("Kestrane_getOscEnd", frameParams, R::Float, call<&K::getOscEnd>).f,
+    method("Kestrane_getPixelX", frameParams, R::Float, call<&K::getPixelX>).f,
+    method("Kestrane_getPixelY", frameParams, R::Float, call<&K::getPixelY>).f,
+    method("Kestrane_getExposureTime", frameParams, R::Float, call<&K::getExposureTime>).f,
+    method("Kestrane_getR", frameParams, R::FloatArray, call<&K::getR>).storage(Storage::FrameR, three).f,
+    method("Kestrane_getS", frameParams, R::FloatArray, call<&K::getS>).storage(Storage::FrameS, three).f,
+    method("Kestrane_getP", frameParams, R::FloatArray, call<&K::getP>).storage(Storage::FrameP, three).f,
+    method("Kestrane_getWarning", frameParams, R::Bool, call<&K::getWarning>).f,
+    method("Kestrane_getMessage", frameParams, R::Text, call<&K::getMessage>).f,
+    method("Kestrane_getDate", frameParams, R::Text, call<&K::getDate>).f,
+    method("Kestrane_getSerialNo", frameParams, R::Text, call<&K::getSerialNo>).f,
+    method("Kestrane_getFormat", frameParams, R::Text, call<&K::getFormat>).f,
+    method("Kestrane_getManufacturer", frameParams, R::Text, call<&K::getManufacturer>).f,
+    method("Kestrane_getFilename", frameParams, R::Text, call<&K::getFilename>).f,
+    method("Kestrane_getOscAxis", frameParams, R::Text, call<&K::getOscAxis>).f,
+    method("Kestrane_getPixelAt", frameXYParams, R::Int, call<&K::getPixelAt>).f,
+    method("Kestrane_getImage__SWIG_0", frameParams, R::UnsignedIntArray,
            call<static_cast<unsigned int* (K::*)()>(&K::getImage)>)
         .storage(Storage::FramePixels, framePixels)
         .proto("getImage()")
         .f,
-    method("Kestrane_getImage__SWIG_1", frameCutOut, R::NewText,
+    method("Kestrane_getImage__SWIG_1", frameCutOutParams, R::NewText,
            call<static_cast<char* (K::*)(double, int, int, int, int)>(&K::getImage)>)
         .owns(Ownership::TextNewArray)
         .flags(kFiles)
         .proto("getImage(double,int,int,int,int)")
         .f,
-    method("Kestrane_setBeamX", frameFloat, R::Void, call<&K::setBeamX>).f,
-    method("Kestrane_setBeamY", frameFloat, R::Void, call<&K::setBeamY>).f,
-    method("Kestrane_setWavelength", frameFloat, R::Void, call<&K::setWavelength>).f,
-    method("Kestrane_setDistance", frameFloat, R::Void, call<&K::setDistance>).f,
-    method("Kestrane_setTwoTheta", frameFloat, R::Void, call<&K::setTwoTheta>).f,
-    method("Kestrane_setOscStart", frameFloat, R::Void, call<&K::setOscStart>).f,
-    method("Kestrane_setOscEnd", frameFloat, R::Void, call<&K::setOscEnd>).f,
-    method("Kestrane_setOscAxis", frameText, R::Void, call<&K::setOscAxis>).f,
-    method("Kestrane_setPixelX", frameFloat, R::Void, call<&K::setPixelX>).f,
-    method("Kestrane_setPixelY", frameFloat, R::Void, call<&K::setPixelY>).f,
-    method("Kestrane_setExposureTime", frameFloat, R::Void, call<&K::setExposureTime>).f,
-    method("Kestrane_setImage", frameCopy, R::Void, call<&K::setImage>).flags(kReplaces).f,
-    method("Kestrane_setWidth", frameInt, R::Void, call<&K::setWidth>).f,
-    method("Kestrane_setHeight", frameInt, R::Void, call<&K::setHeight>).f,
-    method("Kestrane_isOriginalImg", frame, R::Bool, call<&K::isOriginalImg>).f,
-    method("Kestrane_min", frameOther, R::Void, call<&K::min>).f,
-    method("Kestrane_max", frameOther, R::Void, call<&K::max>).f,
-    method("Kestrane_diff", frameOther, R::Void, call<&K::diff>).f,
-    method("Kestrane_sum", frameOther, R::Void, call<&K::sum>).f,
-    method("Kestrane_load", frameFileName, R::Void, call<&K::load>).flags(kReplaces | kFiles).f,
-    method("Kestrane_loadHeader", frameFileName, R::Void, call<&K::loadHeader>).flags(kReplaces | kFiles).f,
-    method("Kestrane_loadCompressed__SWIG_0", frameImageName, R::Void,
+    method("Kestrane_setBeamX", frameSetFloatParams, R::Void, call<&K::setBeamX>).f,
+    method("Kestrane_setBeamY", frameSetFloatParams, R::Void, call<&K::setBeamY>).f,
+    method("Kestrane_setWavelength", frameSetFloatParams, R::Void, call<&K::setWavelength>).f,
+    method("Kestrane_setDistance", frameSetFloatParams, R::Void, call<&K::setDistance>).f,
+    method("Kestrane_setTwoTheta", frameSetFloatParams, R::Void, call<&K::setTwoTheta>).f,
+    method("Kestrane_setOscStart", frameSetFloatParams, R::Void, call<&K::setOscStart>).f,
+    method("Kestrane_setOscEnd", frameSetFloatParams, R::Void, call<&K::setOscEnd>).f,
+    method("Kestrane_setOscAxis", frameSetAxisParams, R::Void, call<&K::setOscAxis>).f,
+    method("Kestrane_setPixelX", frameSetFloatParams, R::Void, call<&K::setPixelX>).f,
+    method("Kestrane_setPixelY", frameSetFloatParams, R::Void, call<&K::setPixelY>).f,
+    method("Kestrane_setExposureTime", frameSetFloatParams, R::Void, call<&K::setExposureTime>).f,
+    method("Kestrane_setImage", frameSetImageParams, R::Void, call<&K::setImage>).flags(kReplaces).f,
+    method("Kestrane_setWidth", frameSetSizeParams, R::Void, call<&K::setWidth>).f,
+    method("Kestrane_setHeight", frameSetSizeParams, R::Void, call<&K::setHeight>).f,
+    method("Kestrane_isOriginalImg", frameParams, R::Bool, call<&K::isOriginalImg>).f,
+    method("Kestrane_min", frameOtherParams, R::Void, call<&K::min>).f,
+    method("Kestrane_max", frameOtherParams, R::Void, call<&K::max>).f,
+    method("Kestrane_diff", frameOtherParams, R::Void, call<&K::diff>).f,
+    method("Kestrane_sum", frameOtherParams, R::Void, call<&K::sum>).f,
+    method("Kestrane_load", frameLoadParams, R::Void, call<&K::load>).flags(kReplaces | kFiles).f,
+    method("Kestrane_loadHeader", frameLoadParams, R::Void, call<&K::loadHeader>).flags(kReplaces | kFiles).f,
+    method("Kestrane_loadCompressed__SWIG_0", frameImageNameParams, R::Void,
            call<static_cast<void (K::*)(std::string)>(&K::loadCompressed)>)
         .flags(kReplaces | kFiles)
         .proto("loadCompressed(string)")
         .f,
-    method("Kestrane_loadCompressed__SWIG_1", frameHeaderImage, R::Void,
+    method("Kestrane_loadCompressed__SWIG_1", frameHeaderImageParams, R::Void,
            call<static_cast<void (K::*)(std::string, std::string)>(&K::loadCompressed)>)
         .flags(kReplaces | kFiles)
         .proto("loadCompressed(string,string)")
         .f,
-    method("Kestrane_loadCompressedImage", frameImageName, R::Void, call<&K::loadCompressedImage>)
+    method("Kestrane_loadCompressedImage", frameImageNameParams, R::Void, call<&K::loadCompressedImage>)
         .flags(kReplaces | kFiles)
         .f,
-    method("Kestrane_regenerateHeader", frame, R::Void, call<&K::regenerateHeader>).f,
-    method("Kestrane_histogram", frame, R::IntArray, call<&K::histogram>).array(seventeen).f,
-    method("Kestrane_radial__SWIG_0", frame, R::FloatArray, call<static_cast<float* (K::*)()>(&K::radial)>)
+    method("Kestrane_regenerateHeader", frameParams, R::Void, call<&K::regenerateHeader>).f,
+    method("Kestrane_histogram", frameParams, R::IntArray, call<&K::histogram>).array(seventeen).f,
+    method("Kestrane_radial__SWIG_0", frameParams, R::FloatArray, call<static_cast<float* (K::*)()>(&K::radial)>)
         .array(seventeen)
         .proto("radial()")
         .f,
-    method("Kestrane_radial__SWIG_1", frameBins, R::FloatArray, call<static_cast<float* (K::*)(int)>(&K::radial)>)
+    method("Kestrane_radial__SWIG_1", frameBinsParams, R::FloatArray, call<static_cast<float* (K::*)(int)>(&K::radial)>)
         .array(radialBins)
         .proto("radial(int)")
         .f,
-    method("Kestrane_asymmetry", frame, R::FloatArray, call<&K::asymmetry>).array(eighteen).f,
-    method("Kestrane_corner", frame, R::Int, call<&K::corner>).f,
-    method("Kestrane_gain", frame, R::Double, call<&K::gain>).f,
-    method("Kestrane_gainX", frame, R::Int, call<&K::gainX>).f,
-    method("Kestrane_gainY", frame, R::Int, call<&K::gainY>).f,
-    method("Kestrane_resolRingRadius", frameResolution, R::Double, call<&K::resolRingRadius>).f,
-    method("Kestrane_resolOnRadius", frameRadius, R::Double, call<&K::resolOnRadius>).f,
-    method("Kestrane_autoMask", frameBeam, R::NewText, call<&K::autoMask>).owns(Ownership::TextMalloc).f,
-    method("Kestrane_jpeg__SWIG_0", jpeg1, R::Void, call<static_cast<JpegName>(&K::jpeg)>)
+    method("Kestrane_asymmetry", frameParams, R::FloatArray, call<&K::asymmetry>).array(eighteen).f,
+    method("Kestrane_corner", frameParams, R::Int, call<&K::corner>).f,
+    method("Kestrane_gain", frameParams, R::Double, call<&K::gain>).f,
+    method("Kestrane_gainX", frameParams, R::Int, call<&K::gainX>).f,
+    method("Kestrane_gainY", frameParams, R::Int, call<&K::gainY>).f,
+    method("Kestrane_resolRingRadius", frameResolutionParams, R::Double, call<&K::resolRingRadius>).f,
+    method("Kestrane_resolOnRadius", frameRadiusParams, R::Double, call<&K::resolOnRadius>).f,
+    method("Kestrane_autoMask", frameBeamParams, R::NewText, call<&K::autoMask>).owns(Ownership::TextMalloc).f,
+    method("Kestrane_jpeg__SWIG_0", jpegNameParams, R::Void, call<static_cast<JpegName>(&K::jpeg)>)
         .flags(kFiles)
         .proto("jpeg(string)")
         .f,
-    method("Kestrane_jpeg__SWIG_1", jpeg2, R::Void, call<static_cast<JpegQuality>(&K::jpeg)>)
+    method("Kestrane_jpeg__SWIG_1", jpegQualityParams, R::Void, call<static_cast<JpegQuality>(&K::jpeg)>)
         .flags(kFiles)
         .proto("jpeg(string,int)")
         .f,
-    method("Kestrane_jpeg__SWIG_2", jpeg3, R::Void, call<static_cast<JpegZoom>(&K::jpeg)>)
+    method("Kestrane_jpeg__SWIG_2", jpegZoomParams, R::Void, call<static_cast<JpegZoom>(&K::jpeg)>)
         .flags(kFiles)
         .proto("jpeg(string,int,int)")
         .f,
-    method("Kestrane_jpeg__SWIG_3", jpeg4, R::Void, call<static_cast<JpegAll>(&K::jpeg)>)
+    method("Kestrane_jpeg__SWIG_3", jpegAllParams, R::Void, call<static_cast<JpegAll>(&K::jpeg)>)
         .flags(kFiles)
         .proto("jpeg(string,int,int,bool)")
         .f,
+};
 
-    // KT::KestraneException
+// KT::KestraneException.
+constexpr Param newExceptionParams[] = {{"newMessage", A::String}};
+constexpr Param exceptionDeleteParams[] = {{"self", A::KestraneException, NullRule::NoOp}};
+constexpr Param exceptionParams[] = {{"self", A::KestraneException}};
+
+constexpr Form kExceptionRows[] = {
     function("new_KestraneException__SWIG_0", R::KestraneException, construct<KT::KestraneException>)
         .owns(Ownership::NewObject)
         .proto("KT::KestraneException()")
         .f,
-    function("new_KestraneException__SWIG_1", newMessage, R::KestraneException,
+    function("new_KestraneException__SWIG_1", newExceptionParams, R::KestraneException,
              construct<KT::KestraneException, std::string>)
         .owns(Ownership::NewObject)
         .proto("KT::KestraneException(string)")
         .f,
-    function("delete_KestraneException", exceptionDelete, R::Void, destroy<KT::KestraneException>)
+    function("delete_KestraneException", exceptionDeleteParams, R::Void, destroy<KT::KestraneException>)
         .owns(Ownership::Destroys)
         .f,
-    method("KestraneException_getMessage", exception, R::StringValue, call<&KT::KestraneException::getMessage>)
+    method("KestraneException_getMessage", exceptionParams, R::StringValue, call<&KT::KestraneException::getMessage>)
         .owns(Ownership::NewString)
         .f,
+};
 
-    // Free functions
-    function("guessFormat", file, R::StringValue, call<&KT::guessFormat>).owns(Ownership::NewString).flags(kFiles).f,
-    function("enlargeImage", enlarge, R::Void, call<&KT::enlargeImage>).f,
-    function("reduceImage", reduce, R::Void, call<&KT::reduceImage>).f,
+// The library's free functions.
+constexpr Param guessFormatParams[] = {{"file", A::String}};
+
+constexpr Param enlargeImageParams[] = {{"original", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
+                                        {"width", A::Int},
+                                        {"height", A::Int},
+                                        {"zoom", A::Int},
+                                        {"copy", A::UnsignedIntArray, NullRule::Library, enlargedCopy}};
+constexpr Param reduceImageParams[] = {{"original", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
+                                       {"width", A::Int},
+                                       {"height", A::Int},
+                                       {"zoom", A::Int},
+                                       {"copy", A::UnsignedIntArray, NullRule::Library, reducedCopy}};
+constexpr Param downSampleParams[] = {{"original", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
+                                      {"width", A::Int},
+                                      {"height", A::Int},
+                                      {"optimise", A::Bool},
+                                      {"copy", A::UnsignedCharArray, NullRule::Library, areaOfArgs12}};
+constexpr Param invertImageParams[] = {
+                                       {"image", A::UnsignedCharArray, NullRule::Library, areaOfArgs12}, {"width", A::Int}, {"height", A::Int}};
+constexpr Param writeJpegImageParams[] = {{"image", A::UnsignedIntArray, NullRule::Library, areaOfArgs12},
+                                          {"width", A::Int},
+                                          {"height", A::Int},
+                                          {"quality", A::Int},
+                                          {"optimise", A::Bool},
+                                          {"filename", A::CharConstPtr, NullRule::Library}};
+// byteSwap, isInsideQuad and isInsideTriangle refuse a null array themselves
+// ("byteSwap: NULL pointer"); a null float & is the bindings' own refusal.
+constexpr Param byteSwap16Params[] = {{"blob", A::UnsignedShortArray, NullRule::Library, one}};
+constexpr Param byteSwap32Params[] = {{"blob", A::UnsignedIntArray, NullRule::Library, one}};
+constexpr Param fitCircleParams[] = {{"x0", A::Float}, {"y0", A::Float}, {"x1", A::Float},
+                                     {"y1", A::Float}, {"x2", A::Float}, {"y2", A::Float},
+                                     {"x", A::FloatRef, NullRule::Refuse, one},
+                                     {"y", A::FloatRef, NullRule::Refuse, one},
+                                     {"r", A::FloatRef, NullRule::Refuse, one}};
+constexpr Param isInsideQuadParams[] = {{"quad", A::IntArray, NullRule::Library, eight}, {"pointX", A::Int}, {"pointY", A::Int}};
+constexpr Param isInsideTriangleParams[] = {
+                                            {"triangle", A::IntArray, NullRule::Library, six}, {"pointX", A::Int}, {"pointY", A::Int}};
+
+constexpr Form kFreeFunctionRows[] = {
+    function("guessFormat", guessFormatParams, R::StringValue, call<&KT::guessFormat>).owns(Ownership::NewString).flags(kFiles).f,
+    function("enlargeImage", enlargeImageParams, R::Void, call<&KT::enlargeImage>).f,
+    function("reduceImage", reduceImageParams, R::Void, call<&KT::reduceImage>).f,
     function("downSample", downSampleParams, R::Void, call<&KT::downSample>).f,
-    function("invertImage", invert, R::Void, call<&KT::invertImage>).f,
-    function("writeJpegImage", writeJpeg, R::Void, call<&KT::writeJpegImage>).flags(kFiles).f,
+    function("invertImage", invertImageParams, R::Void, call<&KT::invertImage>).f,
+    function("writeJpegImage", writeJpegImageParams, R::Void, call<&KT::writeJpegImage>).flags(kFiles).f,
     function("machineBigEndian", R::Bool, call<&KT::machineBigEndian>).f,
-    function("byteSwap__SWIG_0", swap16, R::Void, call<static_cast<void (*)(unsigned short*)>(&KT::byteSwap)>)
+    function("byteSwap__SWIG_0", byteSwap16Params, R::Void, call<static_cast<void (*)(unsigned short*)>(&KT::byteSwap)>)
         .proto("KT::byteSwap(unsigned short *)")
         .f,
-    function("byteSwap__SWIG_1", swap32, R::Void, call<static_cast<void (*)(unsigned int*)>(&KT::byteSwap)>)
+    function("byteSwap__SWIG_1", byteSwap32Params, R::Void, call<static_cast<void (*)(unsigned int*)>(&KT::byteSwap)>)
         .proto("KT::byteSwap(unsigned int *)")
         .f,
-    function("fitCircle", circleFit, R::Int, call<&KT::fitCircle>).f,
-    function("isInsideQuad", quad, R::Bool, call<&KT::isInsideQuad>).f,
-    function("isInsideTriangle", triangle, R::Bool, call<&KT::isInsideTriangle>).f,
+    function("fitCircle", fitCircleParams, R::Int, call<&KT::fitCircle>).f,
+    function("isInsideQuad", isInsideQuadParams, R::Bool, call<&KT::isInsideQuad>).f,
+    function("isInsideTriangle", isInsideTriangleParams, R::Bool, call<&KT::isInsideTriangle>).f,
+};
 
-    // Peak
-    method("Peak_x_set", peakX, R::Void, Field<&Peak::x>::set).f,
-    method("Peak_x_get", peak, R::Float, Field<&Peak::x>::get).f,
-    method("Peak_y_set", peakY, R::Void, Field<&Peak::y>::set).f,
-    method("Peak_y_get", peak, R::Float, Field<&Peak::y>::get).f,
-    method("Peak_theta_set", peakTheta, R::Void, Field<&Peak::theta>::set).f,
-    method("Peak_theta_get", peak, R::Float, Field<&Peak::theta>::get).f,
-    method("Peak_phi_set", peakPhi, R::Void, Field<&Peak::phi>::set).f,
-    method("Peak_phi_get", peak, R::Float, Field<&Peak::phi>::get).f,
-    method("Peak_kappa_set", peakKappa, R::Void, Field<&Peak::kappa>::set).f,
-    method("Peak_kappa_get", peak, R::Float, Field<&Peak::kappa>::get).f,
-    method("Peak_p_set", peakP, R::Void, peakVectorSet).f,
-    method("Peak_p_get", peak, R::FloatArray, peakVectorGet).storage(Storage::PeakVector, three).f,
-    method("Peak_intensity_set", peakIntensity, R::Void, Field<&Peak::intensity>::set).f,
-    method("Peak_intensity_get", peak, R::Float, Field<&Peak::intensity>::get).f,
+// Peak, the record of one spot.
+constexpr Param peakParams[] = {{"self", A::Peak}};
+constexpr Param peakDeleteParams[] = {{"self", A::Peak, NullRule::NoOp}};
+constexpr Param peakSetXParams[] = {{"self", A::Peak, NullRule::NoOp}, {"x", A::Float}};
+constexpr Param peakSetYParams[] = {{"self", A::Peak, NullRule::NoOp}, {"y", A::Float}};
+constexpr Param peakSetThetaParams[] = {{"self", A::Peak, NullRule::NoOp}, {"theta", A::Float}};
+constexpr Param peakSetPhiParams[] = {{"self", A::Peak, NullRule::NoOp}, {"phi", A::Float}};
+constexpr Param peakSetKappaParams[] = {{"self", A::Peak, NullRule::NoOp}, {"kappa", A::Float}};
+constexpr Param peakSetPParams[] = {{"self", A::Peak, NullRule::NoOp}, {"p", A::FloatArray3, NullRule::Refuse, three}};
+constexpr Param peakSetIntensityParams[] = {{"self", A::Peak, NullRule::NoOp}, {"intensity", A::Float}};
+
+constexpr Form kPeakRows[] = {
+    method("Peak_x_set", peakSetXParams, R::Void, Field<&Peak::x>::set).f,
+    method("Peak_x_get", peakParams, R::Float, Field<&Peak::x>::get).f,
+    method("Peak_y_set", peakSetYParams, R::Void, Field<&Peak::y>::set).f,
+    method("Peak_y_get", peakParams, R::Float, Field<&Peak::y>::get).f,
+    method("Peak_theta_set", peakSetThetaParams, R::Void, Field<&Peak::theta>::set).f,
+    method("Peak_theta_get", peakParams, R::Float, Field<&Peak::theta>::get).f,
+    method("Peak_phi_set", peakSetPhiParams, R::Void, Field<&Peak::phi>::set).f,
+    method("Peak_phi_get", peakParams, R::Float, Field<&Peak::phi>::get).f,
+    method("Peak_kappa_set", peakSetKappaParams, R::Void, Field<&Peak::kappa>::set).f,
+    method("Peak_kappa_get", peakParams, R::Float, Field<&Peak::kappa>::get).f,
+    method("Peak_p_set", peakSetPParams, R::Void, peakVectorSet).f,
+    method("Peak_p_get", peakParams, R::FloatArray, peakVectorGet).storage(Storage::PeakVector, three).f,
+    method("Peak_intensity_set", peakSetIntensityParams, R::Void, Field<&Peak::intensity>::set).f,
+    method("Peak_intensity_get", peakParams, R::Float, Field<&Peak::intensity>::get).f,
     function("new_Peak", R::Peak, newRecord<Peak>).owns(Ownership::NewObject).f,
-    function("delete_Peak", peakDelete, R::Void, destroy<Peak>).owns(Ownership::Destroys).f,
+    function("delete_Peak", peakDeleteParams, R::Void, destroy<Peak>).owns(Ownership::Destroys).f,
+};
 
-    // KT::PeakList
+// KT::PeakList.
+constexpr Param newListFromFrameParams[] = {{"kestrane", A::Kestrane, NullRule::Library}};
+constexpr Param newListCopyParams[] = {{"peakList", A::PeakListConstRef}};
+constexpr Param listParams[] = {{"self", A::PeakList}};
+constexpr Param listDeleteParams[] = {{"self", A::PeakList, NullRule::NoOp}};
+constexpr Param listFrameParams[] = {{"self", A::PeakList}, {"kestrane", A::Kestrane, NullRule::Library}};
+constexpr Param listCopyParams[] = {{"self", A::PeakList}, {"peakList", A::PeakListConstRef}};
+constexpr Param listAddXYParams[] = {{"self", A::PeakList}, {"x", A::Float}, {"y", A::Float}, {"intensity", A::Float}};
+constexpr Param listAddPeakParams[] = {{"self", A::PeakList}, {"peak", A::PeakValue}};
+constexpr Param listFindMaxParams[] = {
+                                       {"self", A::PeakList}, {"kestrane", A::Kestrane, NullRule::Library}, {"maxPeaks", A::Int}};
+constexpr Param listFindThresholdParams[] = {{"self", A::PeakList},
+                                             {"kestrane", A::Kestrane, NullRule::Library},
+                                             {"maxPeaks", A::Int},
+                                             {"intensityThreshold", A::Float}};
+constexpr Param listGeometryParams[] = {{"self", A::PeakList}, {"distance", A::Float}, {"wavelength", A::Float}};
+constexpr Param listOffsetParams[] = {{"self", A::PeakList}, {"offset", A::Int}};
+constexpr Param listCircleParams[] = {{"self", A::PeakList},
+                                      {"iterations", A::Int},
+                                      {"width", A::Float},
+                                      {"x", A::FloatRef, NullRule::Refuse, one},
+                                      {"y", A::FloatRef, NullRule::Refuse, one},
+                                      {"r", A::FloatRef, NullRule::Refuse, one}};
+constexpr Param listRingParams[] = {
+                                    {"self", A::PeakList}, {"width", A::Float}, {"x", A::Float}, {"y", A::Float}, {"r", A::Float}};
+
+constexpr Form kPeakListRows[] = {
     function("new_PeakList__SWIG_0", R::PeakList, construct<PL>).owns(Ownership::NewObject).proto("KT::PeakList()").f,
-    function("new_PeakList__SWIG_1", frameArg, R::PeakList, construct<PL, K*>)
+    function("new_PeakList__SWIG_1", newListFromFrameParams, R::PeakList, construct<PL, K*>)
         .owns(Ownership::NewObject)
         .proto("KT::PeakList(KT::Kestrane *)")
         .f,
-    function("new_PeakList__SWIG_2", listArg, R::PeakList, construct<PL, const PL&>)
+    function("new_PeakList__SWIG_2", newListCopyParams, R::PeakList, construct<PL, const PL&>)
         .owns(Ownership::NewObject)
         .proto("KT::PeakList(KT::PeakList const &)")
         .f,
-    function("delete_PeakList", listDelete, R::Void, destroy<PL>).owns(Ownership::Destroys).f,
-    method("PeakList_constructor__SWIG_0", list, R::Void, call<static_cast<void (PL::*)()>(&PL::constructor)>)
+    function("delete_PeakList", listDeleteParams, R::Void, destroy<PL>).owns(Ownership::Destroys).f,
+    method("PeakList_constructor__SWIG_0", listParams, R::Void, call<static_cast<void (PL::*)()>(&PL::constructor)>)
         .flags(kReplaces)
         .proto("constructor()")
         .f,
-    method("PeakList_constructor__SWIG_1", listFrame, R::Void,
+    method("PeakList_constructor__SWIG_1", listFrameParams, R::Void,
            call<static_cast<void (PL::*)(K*)>(&PL::constructor)>)
         .flags(kReplaces)
         .proto("constructor(KT::Kestrane *)")
         .f,
-    method("PeakList_constructor__SWIG_2", listList, R::Void,
+    method("PeakList_constructor__SWIG_2", listCopyParams, R::Void,
            call<static_cast<void (PL::*)(const PL&)>(&PL::constructor)>)
         .flags(kReplaces)
         .proto("constructor(KT::PeakList const &)")
         .f,
-    method("PeakList_destructor", list, R::Void, call<&PL::destructor>).f,
-    method("PeakList_length", list, R::Int, call<&PL::length>).f,
-    method("PeakList_clear", list, R::Void, call<&PL::clear>).flags(kReplaces).f,
-    method("PeakList_add__SWIG_0", listXYI, R::Void, call<static_cast<void (PL::*)(float, float, float)>(&PL::add)>)
+    method("PeakList_destructor", listParams, R::Void, call<&PL::destructor>).f,
+    method("PeakList_length", listParams, R::Int, call<&PL::length>).f,
+    method("PeakList_clear", listParams, R::Void, call<&PL::clear>).flags(kReplaces).f,
+    method("PeakList_add__SWIG_0", listAddXYParams, R::Void, call<static_cast<void (PL::*)(float, float, float)>(&PL::add)>)
         .proto("add(float,float,float)")
         .f,
-    method("PeakList_add__SWIG_1", listPeak, R::Void, call<static_cast<void (PL::*)(Peak)>(&PL::add)>)
+    method("PeakList_add__SWIG_1", listAddPeakParams, R::Void, call<static_cast<void (PL::*)(Peak)>(&PL::add)>)
         .proto("add(Peak)")
         .f,
     // find appends: the peaks already in the list keep their records.
-    method("PeakList_find__SWIG_0", listFrame, R::Void, call<static_cast<void (PL::*)(K*)>(&PL::find)>)
+    method("PeakList_find__SWIG_0", listFrameParams, R::Void, call<static_cast<void (PL::*)(K*)>(&PL::find)>)
         .proto("find(KT::Kestrane *)")
         .f,
-    method("PeakList_find__SWIG_1", listFind2, R::Void, call<static_cast<void (PL::*)(K*, int)>(&PL::find)>)
+    method("PeakList_find__SWIG_1", listFindMaxParams, R::Void, call<static_cast<void (PL::*)(K*, int)>(&PL::find)>)
         .proto("find(KT::Kestrane *,int)")
         .f,
-    method("PeakList_find__SWIG_2", listFind3, R::Void, call<static_cast<void (PL::*)(K*, int, float)>(&PL::find)>)
+    method("PeakList_find__SWIG_2", listFindThresholdParams, R::Void, call<static_cast<void (PL::*)(K*, int, float)>(&PL::find)>)
         .proto("find(KT::Kestrane *,int,float)")
         .f,
-    method("PeakList_reciprocal", listGeometry, R::Void, call<&PL::reciprocal>).f,
-    method("PeakList_detector", listGeometry, R::Void, call<&PL::detector>).f,
-    method("PeakList_get", listOffset, R::Peak, call<&PL::get>).storage(Storage::ListPeak, one).f,
-    method("PeakList_pop", listOffset, R::PeakValue, call<&PL::pop>).owns(Ownership::OwnedCopy).flags(kReplaces).f,
-    method("PeakList_getPeaks", list, R::Peak, call<&PL::getPeaks>).array(listPeaks).f,
-    method("PeakList_circle", listCircle, R::Int, call<&PL::circle>).f,
-    method("PeakList_remove__SWIG_0", listOffset, R::Void, call<static_cast<void (PL::*)(int)>(&PL::remove)>)
+    method("PeakList_reciprocal", listGeometryParams, R::Void, call<&PL::reciprocal>).f,
+    method("PeakList_detector", listGeometryParams, R::Void, call<&PL::detector>).f,
+    method("PeakList_get", listOffsetParams, R::Peak, call<&PL::get>).storage(Storage::ListPeak, one).f,
+    method("PeakList_pop", listOffsetParams, R::PeakValue, call<&PL::pop>).owns(Ownership::OwnedCopy).flags(kReplaces).f,
+    method("PeakList_getPeaks", listParams, R::Peak, call<&PL::getPeaks>).array(listPeaks).f,
+    method("PeakList_circle", listCircleParams, R::Int, call<&PL::circle>).f,
+    method("PeakList_remove__SWIG_0", listOffsetParams, R::Void, call<static_cast<void (PL::*)(int)>(&PL::remove)>)
         .flags(kReplaces)
         .proto("remove(int)")
         .f,
-    method("PeakList_remove__SWIG_1", listRing, R::Int,
+    method("PeakList_remove__SWIG_1", listRingParams, R::Int,
            call<static_cast<int (PL::*)(float, float, float, float)>(&PL::remove)>)
         .flags(kReplaces)
         .proto("remove(float,float,float,float)")
         .f,
+};
 
-    // ProfPeak
-    method("ProfPeak_posX_set", profPeakPosX, R::Void, Field<&ProfPeak::posX>::set).f,
-    method("ProfPeak_posX_get", profPeak, R::Int, Field<&ProfPeak::posX>::get).f,
-    method("ProfPeak_posY_set", profPeakPosY, R::Void, Field<&ProfPeak::posY>::set).f,
-    method("ProfPeak_posY_get", profPeak, R::Int, Field<&ProfPeak::posY>::get).f,
-    method("ProfPeak_indInt_set", profPeakIndInt, R::Void, Field<&ProfPeak::indInt>::set).f,
-    method("ProfPeak_indInt_get", profPeak, R::Int, Field<&ProfPeak::indInt>::get).f,
-    method("ProfPeak_distFromPrevious_set", profPeakDistance, R::Void, Field<&ProfPeak::distFromPrevious>::set).f,
-    method("ProfPeak_distFromPrevious_get", profPeak, R::Int, Field<&ProfPeak::distFromPrevious>::get).f,
-    method("ProfPeak_intensity_set", profPeakIntensity, R::Void, Field<&ProfPeak::intensity>::set).f,
-    method("ProfPeak_intensity_get", profPeak, R::UnsignedInt, Field<&ProfPeak::intensity>::get).f,
+// ProfPeak, the record of one peak of a profile.
+constexpr Param profPeakParams[] = {{"self", A::ProfPeak}};
+constexpr Param profPeakDeleteParams[] = {{"self", A::ProfPeak, NullRule::NoOp}};
+constexpr Param profPeakSetPosXParams[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"posX", A::Int}};
+constexpr Param profPeakSetPosYParams[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"posY", A::Int}};
+constexpr Param profPeakSetIndIntParams[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"indInt", A::Int}};
+constexpr Param profPeakSetDistanceParams[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"distFromPrevious", A::Int}};
+constexpr Param profPeakSetIntensityParams[] = {{"self", A::ProfPeak, NullRule::NoOp}, {"intensity", A::UnsignedInt}};
+
+constexpr Form kProfPeakRows[] = {
+    method("ProfPeak_posX_set", profPeakSetPosXParams, R::Void, Field<&ProfPeak::posX>::set).f,
+    method("ProfPeak_posX_get", profPeakParams, R::Int, Field<&ProfPeak::posX>::get).f,
+    method("ProfPeak_posY_set", profPeakSetPosYParams, R::Void, Field<&ProfPeak::posY>::set).f,
+    method("ProfPeak_posY_get", profPeakParams, R::Int, Field<&ProfPeak::posY>::get).f,
+    method("ProfPeak_indInt_set", profPeakSetIndIntParams, R::Void, Field<&ProfPeak::indInt>::set).f,
+    method("ProfPeak_indInt_get", profPeakParams, R::Int, Field<&ProfPeak::indInt>::get).f,
+    method("ProfPeak_distFromPrevious_set", profPeakSetDistanceParams, R::Void, Field<&ProfPeak::distFromPrevious>::set).f,
+    method("ProfPeak_distFromPrevious_get", profPeakParams, R::Int, Field<&ProfPeak::distFromPrevious>::get).f,
+    method("ProfPeak_intensity_set", profPeakSetIntensityParams, R::Void, Field<&ProfPeak::intensity>::set).f,
+    method("ProfPeak_intensity_get", profPeakParams, R::UnsignedInt, Field<&ProfPeak::intensity>::get).f,
     function("new_ProfPeak", R::ProfPeak, newRecord<ProfPeak>).owns(Ownership::NewObject).f,
-    function("delete_ProfPeak", profPeakDelete, R::Void, destroy<ProfPeak>).owns(Ownership::Destroys).f,
+    function("delete_ProfPeak", profPeakDeleteParams, R::Void, destroy<ProfPeak>).owns(Ownership::Destroys).f,
+};
 
-    // KT::Profile
+// KT::Profile.
+constexpr Param newProfileParams[] = {{"kestrane", A::Kestrane, NullRule::Library},
+                                      {"fromX", A::Int},
+                                      {"fromY", A::Int},
+                                      {"toX", A::Int},
+                                      {"toY", A::Int}};
+constexpr Param profileParams[] = {{"self", A::Profile}};
+constexpr Param profileDeleteParams[] = {{"self", A::Profile, NullRule::NoOp}};
+constexpr Param profileLineParams[] = {{"self", A::Profile},
+                                       {"kestrane", A::Kestrane, NullRule::Library},
+                                       {"fromX", A::Int},
+                                       {"fromY", A::Int},
+                                       {"toX", A::Int},
+                                       {"toY", A::Int}};
+constexpr Param profileOffsetParams[] = {{"self", A::Profile}, {"offset", A::Int}};
+
+constexpr Form kProfileRows[] = {
     function("new_Profile__SWIG_0", R::Profile, construct<PR>).owns(Ownership::NewObject).proto("KT::Profile()").f,
-    function("new_Profile__SWIG_1", line, R::Profile, construct<PR, K*, int, int, int, int>)
+    function("new_Profile__SWIG_1", newProfileParams, R::Profile, construct<PR, K*, int, int, int, int>)
         .owns(Ownership::NewObject)
         .proto("KT::Profile(KT::Kestrane *,int,int,int,int)")
         .f,
-    function("delete_Profile", profileDelete, R::Void, destroy<PR>).owns(Ownership::Destroys).f,
-    method("Profile_constructor__SWIG_0", profile, R::Void, call<static_cast<void (PR::*)()>(&PR::constructor)>)
+    function("delete_Profile", profileDeleteParams, R::Void, destroy<PR>).owns(Ownership::Destroys).f,
+    method("Profile_constructor__SWIG_0", profileParams, R::Void, call<static_cast<void (PR::*)()>(&PR::constructor)>)
         .flags(kReplaces)
         .proto("constructor()")
         .f,
-    method("Profile_constructor__SWIG_1", profileLine, R::Void,
+    method("Profile_constructor__SWIG_1", profileLineParams, R::Void,
            call<static_cast<void (PR::*)(K*, int, int, int, int)>(&PR::constructor)>)
         .flags(kReplaces)
         .proto("constructor(KT::Kestrane *,int,int,int,int)")
         .f,
-    method("Profile_destructor", profile, R::Void, call<&PR::destructor>).f,
-    method("Profile_getNPeaks", profile, R::Int, call<&PR::getNPeaks>).f,
-    method("Profile_getLength", profile, R::Int, call<&PR::getLength>).f,
-    method("Profile_getMax", profile, R::UnsignedInt, call<&PR::getMax>).f,
-    method("Profile_loadProfile", profileLine, R::Void, call<&PR::loadProfile>).flags(kReplaces).f,
-    method("Profile_get", profileOffset, R::ProfPeak, call<&PR::get>).storage(Storage::ProfilePeak, one).f,
-    method("Profile_getPeaks", profile, R::ProfPeak, call<&PR::getPeaks>).array(profilePeaks).f,
-    method("Profile_getIntensities", profile, R::UnsignedIntArray, call<&PR::getIntensities>)
+    method("Profile_destructor", profileParams, R::Void, call<&PR::destructor>).f,
+    method("Profile_getNPeaks", profileParams, R::Int, call<&PR::getNPeaks>).f,
+    method("Profile_getLength", profileParams, R::Int, call<&PR::getLength>).f,
+    method("Profile_getMax", profileParams, R::UnsignedInt, call<&PR::getMax>).f,
+    method("Profile_loadProfile", profileLineParams, R::Void, call<&PR::loadProfile>).flags(kReplaces).f,
+    method("Profile_get", profileOffsetParams, R::ProfPeak, call<&PR::get>).storage(Storage::ProfilePeak, one).f,
+    method("Profile_getPeaks", profileParams, R::ProfPeak, call<&PR::getPeaks>).array(profilePeaks).f,
+    method("Profile_getIntensities", profileParams, R::UnsignedIntArray, call<&PR::getIntensities>)
         .storage(Storage::ProfileIntensities, profileLength)
         .f,
 };
 
-constexpr int kFormCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
+// The sections in table order.
+struct Section {
+    const Form* rows;
+    int count;
+};
+template <std::size_t N>
+constexpr Section section(const Form (&rows)[N]) {
+    return Section{rows, static_cast<int>(N)};
+}
+constexpr Section kSections[] = {section(kAtPosRows),      section(kFrameRows),  section(kExceptionRows),
+                                 section(kFreeFunctionRows), section(kPeakRows),   section(kPeakListRows),
+                                 section(kProfPeakRows),     section(kProfileRows)};
+
+constexpr int countRows() {
+    int n = 0;
+    for (const Section& part : kSections) n += part.count;
+    return n;
+}
+constexpr int kFormCount = countRows();
 
 // The rows with the flags that follow from their parameters and results,
 // so that a call can skip what its form does not need.
@@ -791,16 +828,16 @@ struct FormArray {
 
 constexpr FormArray deriveFlags() {
     FormArray table{};
-    for (int i = 0; i < kFormCount; ++i) {
-        Form f = kRows[i];
-        if (f.paramCount > kMaxParams) throw "a form has more parameters than kMaxParams";
+    int i = 0;
+    for (const Section& part : kSections)
+        for (int r = 0; r < part.count; ++r) table.forms[i++] = part.rows[r];
+    for (Form& f : table.forms) {
         for (int k = 0; k < f.paramCount; ++k) {
             if (f.params[k].elements) f.flags |= kHasArrays;
             if (f.params[k].null == NullRule::NoOp) f.flags |= kHasNoOp;
         }
         const bool recordsResult = isPointerResult(f.result) && f.ownership != Ownership::None;
         if (recordsResult || f.ownership == Ownership::Destroys || (f.flags & kReplacesStorage)) f.flags |= kRecords;
-        table.forms[i] = f;
     }
     return table;
 }
@@ -853,7 +890,7 @@ constexpr bool sameOperation(const char* a, const char* b) {
 }
 
 constexpr bool startsOperation(int row) {
-    return row == 0 || !sameOperation(kRows[row - 1].javaName, kRows[row].javaName);
+    return row == 0 || !sameOperation(kForms[row - 1].javaName, kForms[row].javaName);
 }
 
 constexpr int countOperations() {
@@ -877,7 +914,7 @@ constexpr OperationNames nameOperations() {
     OperationNames names{};
     int op = -1;
     for (int i = 0; i < kFormCount; ++i) {
-        const char* javaName = kRows[i].javaName;
+        const char* javaName = kForms[i].javaName;
         if (startsOperation(i)) {
             ++op;
             const std::size_t n = operationNameLength(javaName);
