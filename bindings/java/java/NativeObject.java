@@ -14,7 +14,9 @@ import java.util.function.LongConsumer;
  *
  * <p>Owners whose library objects grow (frames, peak lists, profiles) report
  * what they hold to {@link NativeMemory}, so that objects nobody closed are
- * collected before their native memory piles up.
+ * collected before their native memory piles up.  Records and exception
+ * objects report nothing: they hold no more than their Java side does, so the
+ * heap fills up first.
  *
  * <p>Like the library objects behind them, these objects are not synchronised:
  * calls that reach one object must not overlap.
@@ -101,7 +103,7 @@ abstract class NativeObject implements AutoCloseable {
      * report nothing: their owner does.
      */
     final void holding(long bytes) {
-        if (release == null) return;
+        if (releaseAction == null) return;
         long change = releaseAction.account(bytes);
         if (change > 0) NativeMemory.reserve(change);
         else NativeMemory.release(-change);

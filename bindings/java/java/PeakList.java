@@ -102,9 +102,10 @@ public final class PeakList extends NativeObject {
 
     /** Takes the record at offset out of the list and returns it as a record of its own. */
     public Peak pop(int offset) {
+        long self = ptr();
         long copy;
         try {
-            copy = KestraneJJNI.PeakList_pop(ptr(), this, offset);
+            copy = KestraneJJNI.PeakList_pop(self, this, offset);
         } finally {
             storageChanged();
             reportRecords();
@@ -144,8 +145,9 @@ public final class PeakList extends NativeObject {
 
     /** Removes the peaks within width of the ring (x, y, r); returns how many. */
     public int remove(float width, float x, float y, float r) {
+        long self = ptr();
         try {
-            return KestraneJJNI.PeakList_remove__SWIG_1(ptr(), this, width, x, y, r);
+            return KestraneJJNI.PeakList_remove__SWIG_1(self, this, width, x, y, r);
         } finally {
             storageChanged();
             reportRecords();
