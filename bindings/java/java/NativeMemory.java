@@ -1,3 +1,4 @@
+import java.util.Locale;
 import java.util.concurrent.atomic.AtomicLong;
 
 /**
@@ -33,7 +34,7 @@ final class NativeMemory {
     /** The limit a property value names; the default for none or one that is not a size. */
     static long limitFromProperty(String value) {
         if (value == null) return DEFAULT_LIMIT;
-        String text = value.trim().toLowerCase();
+        String text = value.trim().toLowerCase(Locale.ROOT);
         int shift = 0;
         if (text.endsWith("k")) shift = 10;
         else if (text.endsWith("m")) shift = 20;
@@ -53,7 +54,10 @@ final class NativeMemory {
         return held.get();
     }
 
-    /** Records bytes an owner has taken, catching up first when the total passes the threshold. */
+    /**
+     * Records bytes an owner has just taken; when the total passes the
+     * threshold, waits for the dropped objects to be freed before it returns.
+     */
     static void reserve(long bytes) {
         if (bytes <= 0) return;
         if (held.addAndGet(bytes) > threshold) catchUp();
