@@ -335,6 +335,8 @@ constexpr bool fits(ArgType row, ArgType member) {
 constexpr CallFn checkedCall(const Param* p, int count, ResultType result, const Callable& c) {
     if (count != c.paramCount) throw "the row's parameters are not those of its library member";
     for (int k = 0; k < count; ++k)
+        if (isReferenceOrValue(p[k].type) && p[k].null != NullRule::Refuse) throw "a reference or value has no null";
+    for (int k = 0; k < count; ++k)
         if (!fits(p[k].type, c.params[k]))
             throw "a parameter kind of the row differs from its library member's";
     if (result != c.result) throw "the row's result kind differs from its library member's";
@@ -598,11 +600,11 @@ constexpr Param isInsideTriangleParams[] = {
 
 constexpr Form kFreeFunctionRows[] = {
     function("guessFormat", guessFormatParams, R::StringValue, call<&KT::guessFormat>).owns(Ownership::NewString).flags(kFiles).f,
-    function("enlargeImage", enlargeImageParams, R::Void, call<&KT::enlargeImage>).f,
-    function("reduceImage", reduceImageParams, R::Void, call<&KT::reduceImage>).f,
-    function("downSample", downSampleParams, R::Void, call<&KT::downSample>).f,
-    function("invertImage", invertImageParams, R::Void, call<&KT::invertImage>).f,
-    function("writeJpegImage", writeJpegImageParams, R::Void, call<&KT::writeJpegImage>).flags(kFiles).f,
+    function("enlargeImage", enlargeImageParams, R::Void, call<&KT::enlargeImage>).flags(kTestsNullBuffers).f,
+    function("reduceImage", reduceImageParams, R::Void, call<&KT::reduceImage>).flags(kTestsNullBuffers).f,
+    function("downSample", downSampleParams, R::Void, call<&KT::downSample>).flags(kTestsNullBuffers).f,
+    function("invertImage", invertImageParams, R::Void, call<&KT::invertImage>).flags(kTestsNullBuffers).f,
+    function("writeJpegImage", writeJpegImageParams, R::Void, call<&KT::writeJpegImage>).flags(kFiles | kTestsNullBuffers).f,
     function("machineBigEndian", R::Bool, call<&KT::machineBigEndian>).f,
     function("byteSwap__SWIG_0", byteSwap16Params, R::Void, call<static_cast<void (*)(unsigned short*)>(&KT::byteSwap)>)
         .proto("KT::byteSwap(unsigned short *)")

@@ -81,7 +81,14 @@ constexpr bool isReferenceOrValue(ArgType type);
 // 'Peak'); null for plain handles and plain values.
 const char* javaClassName(ArgType type);
 
-// What happens with a null handle (Tcl "NULL", Python None, Java 0).
+// What happens with a null handle or text (Tcl "NULL", Python None, Java 0
+// or a null String).  This is the one null rule of the three languages: a
+// reference or a value has no null and is refused whatever its row says
+// (the rows say Refuse there); the field setters and delete_ forms do
+// nothing for a null object; Library passes the null on, except that Java
+// refuses a Library null with a NullPointerException unless the parameter
+// is a frame or belongs to a form flagged kTestsNullBuffers (see
+// javaNullRule), where the library answers with its own message.
 enum class NullRule : std::uint8_t {
     Refuse,   // the binding refuses it (ValueError / NullPointerException)
     Library,  // passed on: the library answers with its own message
@@ -185,6 +192,7 @@ enum FormFlags : unsigned {
     kReplacesStorage = 1u << 0,  // may free or replace storage of args[0]
     kUsesFiles = 1u << 1,        // opens or writes files (refused in a safe Tcl interpreter)
     kIndexesArray = 1u << 2,     // atPos: a position outside the array is an IndexError
+    kTestsNullBuffers = 1u << 6, // tests its buffers and file name for null before it touches them
     // Derived from the parameters and the result when the table is built:
     kHasArrays = 1u << 3,        // a parameter has an element count (Param::elements)
     kHasNoOp = 1u << 4,          // a parameter's null makes the call do nothing
