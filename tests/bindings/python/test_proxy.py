@@ -168,3 +168,28 @@ def test_subclasses_and_attributes_of_their_own(frames):
     frame.note = "first frame"
     assert frame.area() == 64 * 48 and frame.note == "first frame"
     assert kestrane._lib.Kestrane_getWidth(frame) == 64
+
+
+def test_every_operation_has_its_face():
+    """Each operation of the surface file reaches the library through the
+    proxy: a constructor, delete(), a method or field of its class, or a
+    function of the module."""
+    from test_module import TABLE
+    classes = {name: getattr(kestrane, name) for name in
+               ("Kestrane", "KestraneException", "Peak", "PeakList", "ProfPeak", "Profile")}
+    missing = []
+    for operation in TABLE:
+        owner, _, member = operation.partition("_")
+        if operation.endswith("_swigregister"):
+            continue
+        if owner in ("new", "delete"):
+            face = classes.get(member)
+            found = face is not None and (owner == "new" or callable(getattr(face, "delete", None)))
+        elif owner in classes:
+            field = re.sub(r"_[gs]et$", "", member)
+            found = hasattr(classes[owner], member) or isinstance(getattr(classes[owner], field, None), property)
+        else:
+            found = callable(getattr(kestrane, operation, None)) and operation in kestrane.__all__
+        if not found:
+            missing.append(operation)
+    assert missing == []
