@@ -225,12 +225,29 @@ template <class E, class R>
 constexpr Callable elementAt = callable<R, int, E*>(&readElement<E, R>);
 
 // ---- Element counts.
-constexpr std::uint64_t one(const Value*) { return 1; }
-constexpr std::uint64_t three(const Value*) { return 3; }
-constexpr std::uint64_t six(const Value*) { return 6; }
-constexpr std::uint64_t eight(const Value*) { return 8; }
-constexpr std::uint64_t seventeen(const Value*) { return 17; }
-constexpr std::uint64_t eighteen(const Value*) { return 18; }
+using Count = ElementCount;
+constexpr Count fixed(std::uint32_t n) { return Count{Count::Fixed, n, 0, 0, 0}; }
+constexpr Count one = fixed(1);
+constexpr Count three = fixed(3);
+constexpr Count six = fixed(6);
+constexpr Count eight = fixed(8);
+constexpr Count seventeen = fixed(17);
+constexpr Count eighteen = fixed(18);
+// atPos reads element pos (args[0]).
+constexpr Count positionPlusOne{Count::Position, 0, 0, 0, 0};
+// (image, width, height, ...)
+constexpr Count areaOfArgs12{Count::Area, 0, 1, 2, 0};
+// enlargeImage / reduceImage (original, width, height, zoom, copy)
+constexpr Count enlargedCopy{Count::Enlarged, 0, 1, 2, 3};
+constexpr Count reducedCopy{Count::Reduced, 0, 1, 2, 3};
+// setImage copies width x height of the frame's own size.
+constexpr Count selfArea{Count::FrameArea, 0, 0, 0, 0};
+constexpr Count framePixels{Count::FramePixels, 0, 0, 0, 0};
+// radial(bins) gives bins + 1 ring means.
+constexpr Count radialBins{Count::BinsPlusOne, 0, 1, 0, 0};
+constexpr Count profileLength{Count::ProfileLength, 0, 0, 0, 0};
+constexpr Count profilePeaks{Count::ProfilePeaks, 0, 0, 0, 0};
+constexpr Count listPeaks{Count::ListPeaks, 0, 0, 0, 0};
 
 std::uint64_t product(std::uint64_t a, std::uint64_t b) {
     if (a != 0 && b > kTooMany / a) return kTooMany;
@@ -244,51 +261,7 @@ std::uint64_t area(int width, int height) {
     return product(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
 }
 
-// atPos reads element pos: pos + 1 elements; a negative position none can hold.
-std::uint64_t positionPlusOne(const Value* a) {
-    return a[0].i < 0 ? kTooMany : static_cast<std::uint64_t>(a[0].i) + 1;
-}
-
-// (image, width, height, ...)
-std::uint64_t areaOfArgs12(const Value* a) { return area(a[1].i, a[2].i); }
-
-// enlargeImage / reduceImage (original, width, height, zoom, copy): a zoom
-// below 2 copies width x height; else the copy is (width * zoom) x
-// (height * zoom), or (width / zoom) x (height / zoom) block means.
-std::uint64_t enlargedCopy(const Value* a) {
-    const int width = a[1].i, height = a[2].i, zoom = a[3].i;
-    if (zoom <= 1) return area(width, height);
-    if (width < 1 || height < 1) return 0;
-    return product(product(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(zoom)),
-                   product(static_cast<std::uint64_t>(height), static_cast<std::uint64_t>(zoom)));
-}
-std::uint64_t reducedCopy(const Value* a) {
-    const int width = a[1].i, height = a[2].i, zoom = a[3].i;
-    if (zoom <= 1) return area(width, height);
-    if (width < 1 || height < 1) return 0;
-    return area(width / zoom, height / zoom);
-}
-
-// setImage copies width x height of the frame's own size.
-std::uint64_t selfArea(const Value* a) {
-    KT::Kestrane* frame = static_cast<KT::Kestrane*>(a[0].pointer);
-    return frame ? area(frame->getWidth(), frame->getHeight()) : 0;
-}
-
-std::uint64_t framePixels(const Value* a) { return static_cast<KT::Kestrane*>(a[0].pointer)->getImageCount(); }
-std::uint64_t radialBins(const Value* a) { return a[1].i < 0 ? 0 : static_cast<std::uint64_t>(a[1].i) + 1; }
-std::uint64_t profileLength(const Value* a) {
-    const int n = static_cast<KT::Profile*>(a[0].pointer)->getLength();
-    return n < 0 ? 0 : static_cast<std::uint64_t>(n);
-}
-std::uint64_t profilePeaks(const Value* a) {
-    const int n = static_cast<KT::Profile*>(a[0].pointer)->getNPeaks();
-    return n < 0 ? 0 : static_cast<std::uint64_t>(n);
-}
-std::uint64_t listPeaks(const Value* a) {
-    const int n = static_cast<KT::PeakList*>(a[0].pointer)->length();
-    return n < 0 ? 0 : static_cast<std::uint64_t>(n);
-}
+std::uint64_t nonNegative(int n) { return n < 0 ? 0 : static_cast<std::uint64_t>(n); }
 
 // ---- Rows.
 using A = ArgType;
@@ -301,14 +274,14 @@ using PR = KT::Profile;
 struct Row {
     Form f;
     constexpr Row owns(Ownership o) const { Row r = *this; r.f.ownership = o; return r; }
-    constexpr Row storage(Storage s, CountFn count) const {
+    constexpr Row storage(Storage s, ElementCount count) const {
         Row r = *this;
         r.f.ownership = Ownership::Storage;
         r.f.storage = s;
         r.f.resultCount = count;
         return r;
     }
-    constexpr Row array(CountFn count) const {
+    constexpr Row array(ElementCount count) const {
         Row r = *this;
         r.f.ownership = Ownership::LibraryArray;
         r.f.resultCount = count;
@@ -345,16 +318,16 @@ constexpr CallFn checkedCall(const Param* p, int count, ResultType result, const
 
 template <std::size_t N>
 constexpr Row method(const char* java, const Param (&p)[N], ResultType result, const Callable& c) {
-    return Row{Form{java, nullptr, true, p, static_cast<int>(N), result, Ownership::None, Storage::None, nullptr, 0,
+    return Row{Form{java, nullptr, true, p, static_cast<int>(N), result, Ownership::None, Storage::None, {}, 0,
                     checkedCall(p, static_cast<int>(N), result, c)}};
 }
 template <std::size_t N>
 constexpr Row function(const char* java, const Param (&p)[N], ResultType result, const Callable& c) {
-    return Row{Form{java, nullptr, false, p, static_cast<int>(N), result, Ownership::None, Storage::None, nullptr, 0,
+    return Row{Form{java, nullptr, false, p, static_cast<int>(N), result, Ownership::None, Storage::None, {}, 0,
                     checkedCall(p, static_cast<int>(N), result, c)}};
 }
 constexpr Row function(const char* java, ResultType result, const Callable& c) {
-    return Row{Form{java, nullptr, false, nullptr, 0, result, Ownership::None, Storage::None, nullptr, 0,
+    return Row{Form{java, nullptr, false, nullptr, 0, result, Ownership::None, Storage::None, {}, 0,
                     checkedCall(nullptr, 0, result, c)}};
 }
 
@@ -947,6 +920,45 @@ constexpr OperationArray buildOperations() {
 constexpr OperationArray kOperations = buildOperations();
 
 }  // namespace
+
+std::uint64_t elementCount(const ElementCount& count, const Value* args) {
+    switch (count.rule) {
+    case Count::None: return 0;
+    case Count::Fixed: return count.n;
+    case Count::Position: {
+        const int pos = args[count.a].i;
+        return pos < 0 ? kTooMany : static_cast<std::uint64_t>(pos) + 1;
+    }
+    case Count::BinsPlusOne: {
+        const int bins = args[count.a].i;
+        return bins < 0 ? 0 : static_cast<std::uint64_t>(bins) + 1;
+    }
+    case Count::Area: return area(args[count.a].i, args[count.b].i);
+    case Count::Enlarged:
+    case Count::Reduced: {
+        const int width = args[count.a].i, height = args[count.b].i, zoom = args[count.c].i;
+        if (zoom <= 1) return area(width, height);
+        if (width < 1 || height < 1) return 0;
+        if (count.rule == Count::Reduced) return area(width / zoom, height / zoom);
+        return product(product(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(zoom)),
+                       product(static_cast<std::uint64_t>(height), static_cast<std::uint64_t>(zoom)));
+    }
+    case Count::FrameArea: {
+        KT::Kestrane* frame = static_cast<KT::Kestrane*>(args[0].pointer);
+        return frame ? area(frame->getWidth(), frame->getHeight()) : 0;
+    }
+    case Count::FramePixels: {
+        KT::Kestrane* frame = static_cast<KT::Kestrane*>(args[0].pointer);
+        const std::uint64_t size = area(frame->getWidth(), frame->getHeight());
+        const std::uint64_t held = frame->getImageCount();
+        return size < held ? size : held;
+    }
+    case Count::ProfileLength: return nonNegative(static_cast<KT::Profile*>(args[0].pointer)->getLength());
+    case Count::ProfilePeaks: return nonNegative(static_cast<KT::Profile*>(args[0].pointer)->getNPeaks());
+    case Count::ListPeaks: return nonNegative(static_cast<KT::PeakList*>(args[0].pointer)->length());
+    }
+    return 0;
+}
 
 const Operation* operationTable() { return kOperations.ops; }
 int operationCount() { return kOperationCount; }

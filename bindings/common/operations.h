@@ -164,7 +164,36 @@ union Value {
 // count that would overflow, or that a negative size would make
 // meaningless, is kTooMany, which no array holds.
 constexpr std::uint64_t kTooMany = UINT64_MAX;
-using CountFn = std::uint64_t (*)(const Value* args);
+
+struct ElementCount;
+std::uint64_t elementCount(const ElementCount& count, const Value* args);
+
+// How many elements an array parameter or result has: a rule with its
+// operands, kept as data so that every face computes it by the same rule
+// (elementCount() for the registry, the generated ArrayLengths for Java).
+// width x height below counts 0 for a width or height below 1.
+struct ElementCount {
+    enum Rule : std::uint8_t {
+        None,           // not an array
+        Fixed,          // n
+        Position,       // args[a] + 1 (the element at that position); negative: kTooMany
+        BinsPlusOne,    // args[a] + 1; negative: 0
+        Area,           // args[a] x args[b]
+        Enlarged,       // zoom args[c] >= 2: (args[a] * zoom) x (args[b] * zoom), else Area
+        Reduced,        // zoom args[c] >= 2: (args[a] / zoom) x (args[b] / zoom), else Area
+        FrameArea,      // width x height of the frame args[0]
+        FramePixels,    // of the frame args[0]: width x height, at most the pixels its buffer holds
+        ProfileLength,  // getLength() of the profile args[0]
+        ProfilePeaks,   // getNPeaks() of the profile args[0]
+        ListPeaks,      // length() of the list args[0]
+    };
+    Rule rule = None;
+    std::uint32_t n = 0;
+    std::uint8_t a = 0, b = 0, c = 0;
+
+    constexpr explicit operator bool() const { return rule != None; }
+    std::uint64_t operator()(const Value* args) const { return elementCount(*this, args); }
+};
 
 // The library call of one form; may throw.
 using CallFn = void (*)(const Value* args, Value& result);
@@ -183,8 +212,8 @@ struct Param {
     ArgType type;
     NullRule null = NullRule::Refuse;
     // For array and reference parameters: how many elements the operation
-    // reads or writes through it (null for other parameters).
-    CountFn elements = nullptr;
+    // reads or writes through it (None for other parameters).
+    ElementCount elements = {};
 };
 
 // Form flags.
@@ -208,7 +237,7 @@ struct Form {
     ResultType result;
     Ownership ownership;
     Storage storage;        // for Ownership::Storage
-    CountFn resultCount;    // element count of an array result (null otherwise)
+    ElementCount resultCount;  // element count of an array result (None otherwise)
     unsigned flags;
     CallFn call;
 };

@@ -33,8 +33,6 @@ namespace {
 
 using Record = Registry::Record;
 
-std::uint64_t nonNegative(int n) { return n < 0 ? 0 : static_cast<std::uint64_t>(n); }
-
 // Bytes of one element of each type of the table: what an address inside an
 // object or array is measured in.
 std::uint64_t elementBytes(int type) {
@@ -75,6 +73,16 @@ bool accepts(int expected, int actual) {
     return want && have && have->mangledName && typeCheck(have->mangledName, want) != nullptr;
 }
 
+// The current length of an array that `owner` holds, by the rule of the
+// form that handed it out.
+std::uint64_t countOfOwner(ElementCount::Rule rule, void* owner) {
+    Value self;
+    self.pointer = owner;
+    ElementCount count;
+    count.rule = rule;
+    return elementCount(count, &self);
+}
+
 // Whether the owner still holds the record's address as that storage; the
 // current length of an array on the way.
 bool ownerHolds(const Record& owner, Record& r) {
@@ -84,7 +92,7 @@ bool ownerHolds(const Record& owner, Record& r) {
         KT::Kestrane* frame = static_cast<KT::Kestrane*>(object);
         // A frame without a buffer has a count of 0 (getImage would throw).
         if (frame->getImageCount() == 0 || frame->getImage() != r.address) return false;
-        r.elements = frame->getImageCount();
+        r.elements = countOfOwner(ElementCount::FramePixels, object);
         return true;
     }
     case Storage::FrameR: return static_cast<KT::Kestrane*>(object)->getR() == r.address;
@@ -108,7 +116,7 @@ bool ownerHolds(const Record& owner, Record& r) {
     case Storage::ProfileIntensities: {
         KT::Profile* profile = static_cast<KT::Profile*>(object);
         if (!profile->getIntensities() || profile->getIntensities() != r.address) return false;
-        r.elements = nonNegative(profile->getLength());
+        r.elements = countOfOwner(ElementCount::ProfileLength, object);
         return true;
     }
     case Storage::None: break;

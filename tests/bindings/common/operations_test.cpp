@@ -305,13 +305,18 @@ TEST_F(FrameCalls, FrameMethodsAndArrays) {
     run("Kestrane_setBeamX", 0, {frame, beam});
     EXPECT_FLOAT_EQ(run("Kestrane_getBeamX", 0, {frame}).f, 5.5f);
 
-    // The pixels: storage of the frame, as many as the frame's buffer holds.
+    // The pixels: storage of the frame, width x height of them, at most as
+    // many as the frame's buffer holds (after setWidth in either direction).
     const Form& pixels = op("Kestrane_getImage").forms[0];
     EXPECT_EQ(pixels.ownership, KB::Ownership::Storage);
     EXPECT_EQ(pixels.storage, KB::Storage::FramePixels);
     Value image = run("Kestrane_getImage", 0, {frame});
     EXPECT_EQ(pixels.resultCount(std::vector<Value>{frame}.data()), 120u);
     EXPECT_EQ(run("atPos", 1, {intValue(119), image}).i, 119);
+    for (const auto& [width, count] : {std::pair<int, unsigned>{1000, 120u}, {5, 50u}, {0, 0u}, {12, 120u}}) {
+        run("Kestrane_setWidth", 0, {frame, intValue(width)});
+        EXPECT_EQ(pixels.resultCount(std::vector<Value>{frame}.data()), count) << width;
+    }
 
     const Form& histogram = op("Kestrane_histogram").forms[0];
     Value bins = run("Kestrane_histogram", 0, {frame});

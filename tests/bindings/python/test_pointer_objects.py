@@ -320,3 +320,12 @@ def test_owned_objects_in_a_ring_of_chains_are_destroyed_by_the_collector():
         assert sorted(Tracked.destroyed) == addresses
     finally:
         L.Kestrane_swigregister(kestrane.Kestrane)
+
+
+@pytest.mark.parametrize("width, readable", [(1000, 64 * 48), (10, 10 * 48), (64, 64 * 48)])
+def test_frame_pixels_are_width_by_height_at_most_the_buffer(frame, width, readable):
+    frame.setWidth(width)
+    pixels = frame.getImage()
+    kestrane.atPos(readable - 1, pixels)
+    with pytest.raises(IndexError):
+        kestrane.atPos(readable, pixels)
