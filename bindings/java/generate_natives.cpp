@@ -1,12 +1,17 @@
 // Prints the natives of KestraneJJNI from the operation table: the C++
-// file of the exported functions, each one forwarding to KJ::callForm, and
-// KestraneJJNI.java with exactly those declarations.  Run by the build.
+// file of the exported functions, each one forwarding to KJ::callForm,
+// KestraneJJNI.java with exactly those declarations, and ArrayLengths.java,
+// the element counts of the table's arrays and the sizes of the library's
+// records for the Java classes.  Run by the build.
 //
-//   generate_natives <natives.cpp> <KestraneJJNI.java>
+//   generate_natives <natives.cpp> <KestraneJJNI.java> <ArrayLengths.java>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
+#include "analysis/peak_list.h"
+#include "analysis/profile.h"
 #include "bindings/common/operations.h"
 #include "bindings/java/java_forms.h"
 
@@ -141,15 +146,147 @@ void writeDeclaration(std::ostream& out, const KB::Form& form) {
     out << ");\n";
 }
 
+// ---- ArrayLengths.java: one method per array of a form that the Java
+// classes measure (the results handed out and the arrays passed in), each
+// the Java spelling of the row's ElementCount, so that the classes take
+// their lengths from the table and not from rules of their own.  Positions
+// (atPos) and the one float of a 'float &' are the arrays' own business.
+
+// The Java expression of a count over the named int operands, or of the
+// object `self`; null for the rules the classes do not measure.
+std::string countExpression(const KB::Form& form, const KB::ElementCount& count) {
+    using C = KB::ElementCount;
+    auto operand = [&](int i) { return std::string(form.params[i].name); };
+    switch (count.rule) {
+    case C::Fixed: return std::to_string(count.n);
+    case C::BinsPlusOne: return operand(count.a) + " < 0 ? 0 : " + operand(count.a) + " + 1L";
+    case C::Area: return "area(" + operand(count.a) + ", " + operand(count.b) + ")";
+    case C::Enlarged:
+        return "enlarged(" + operand(count.a) + ", " + operand(count.b) + ", " + operand(count.c) + ")";
+    case C::Reduced: return "reduced(" + operand(count.a) + ", " + operand(count.b) + ", " + operand(count.c) + ")";
+    case C::FrameArea: return "area(self.getWidth(), self.getHeight())";
+    case C::FramePixels: return "framePixels(self)";
+    case C::ProfileLength: return "Math.max(0, self.getLength())";
+    case C::ProfilePeaks: return "Math.max(0, self.getNPeaks())";
+    case C::ListPeaks: return "Math.max(0, self.length())";
+    case C::None:
+    case C::Position: break;
+    }
+    return "";
+}
+
+// The Java parameters a count needs: the object, or the int operands.
+std::string countParameters(const KB::Form& form, const KB::ElementCount& count) {
+    using C = KB::ElementCount;
+    auto operand = [&](int i) { return "int " + std::string(form.params[i].name); };
+    switch (count.rule) {
+    case C::BinsPlusOne: return operand(count.a);
+    case C::Area: return operand(count.a) + ", " + operand(count.b);
+    case C::Enlarged:
+    case C::Reduced: return operand(count.a) + ", " + operand(count.b) + ", " + operand(count.c);
+    case C::FrameArea:
+    case C::FramePixels: return "Kestrane self";
+    case C::ProfileLength:
+    case C::ProfilePeaks: return "Profile self";
+    case C::ListPeaks: return "PeakList self";
+    default: return "";
+    }
+}
+
+bool isArrayResult(KB::ResultType type) {
+    return type == KB::ResultType::IntArray || type == KB::ResultType::FloatArray ||
+           type == KB::ResultType::UnsignedIntArray;
+}
+
+// The Java classes hold int, unsigned int and float arrays; the forms that
+// take an unsigned char or unsigned short array are reached through the raw
+// natives only.
+bool javaHoldsArrays(const KB::Form& form) {
+    for (int k = 0; k < form.paramCount; ++k)
+        if (form.params[k].type == KB::ArgType::UnsignedCharArray || form.params[k].type == KB::ArgType::UnsignedShortArray)
+            return false;
+    return true;
+}
+
+void writeCount(std::ostream& out, const KB::Form& form, const KB::ElementCount& count, const std::string& name,
+                const std::string& what) {
+    const std::string expression = countExpression(form, count);
+    if (expression.empty()) return;
+    out << "  /** " << what << " of " << form.javaName << ". */\n"
+        << "  static long " << name << '(' << countParameters(form, count) << ") { return " << expression << "; }\n";
+}
+
+void writeArrayLengths(std::ostream& out) {
+    out << "// Made by generate_natives from the operation table.  Do not edit.\n"
+           "\n"
+           "/**\n"
+           " * The element counts of the arrays the operations hand out and take, by\n"
+           " * the rules of the operation table, and the sizes of the library's records.\n"
+           " */\n"
+           "final class ArrayLengths {\n"
+           "  private ArrayLengths() {}\n\n"
+           "  /** A count no array holds: one that does not fit 64 bits. */\n"
+           "  static final long TOO_MANY = Long.MAX_VALUE;\n"
+           "  /** Bytes of a Peak record: how far apart the records of PeakList.getPeaks() are. */\n"
+           "  static final long PEAK_BYTES = "
+        << sizeof(Peak)
+        << ";\n"
+           "  /** Bytes of a ProfPeak record: how far apart the records of Profile.getPeaks() are. */\n"
+           "  static final long PROF_PEAK_BYTES = "
+        << sizeof(ProfPeak)
+        << ";\n"
+           "  /** Bytes of a float: how far apart the floats of an array are. */\n"
+           "  static final long FLOAT_BYTES = "
+        << sizeof(float)
+        << ";\n\n"
+           "  /** width x height; 0 for a width or height below 1. */\n"
+           "  static long area(int width, int height) {\n"
+           "    return width < 1 || height < 1 ? 0 : (long) width * height;\n"
+           "  }\n\n"
+           "  /** zoom >= 2: (width * zoom) x (height * zoom), TOO_MANY past 64 bits; else area. */\n"
+           "  static long enlarged(int width, int height, int zoom) {\n"
+           "    if (zoom <= 1) return area(width, height);\n"
+           "    if (width < 1 || height < 1) return 0;\n"
+           "    try {\n"
+           "      return Math.multiplyExact(Math.multiplyExact((long) width, zoom), Math.multiplyExact((long) height, zoom));\n"
+           "    } catch (ArithmeticException tooLarge) {\n"
+           "      return TOO_MANY;\n"
+           "    }\n"
+           "  }\n\n"
+           "  /** zoom >= 2: (width / zoom) x (height / zoom); else area. */\n"
+           "  static long reduced(int width, int height, int zoom) {\n"
+           "    if (zoom <= 1) return area(width, height);\n"
+           "    if (width < 1 || height < 1) return 0;\n"
+           "    return area(width / zoom, height / zoom);\n"
+           "  }\n\n"
+           "  /** A frame's pixels: width x height, at most as many as its buffer holds. */\n"
+           "  static long framePixels(Kestrane self) {\n"
+           "    return self.heldPixels();\n"
+           "  }\n\n";
+    for (int index = 0; index < KB::formCount(); ++index) {
+        const KB::Form& form = KB::formTable()[index];
+        if (!javaHoldsArrays(form)) continue;
+        // A record handed out alone is one record, not an array.
+        if (!(form.ownership == KB::Ownership::Storage && !isArrayResult(form.result)))
+            writeCount(out, form, form.resultCount, form.javaName, "Elements of the result");
+        for (int k = 0; k < form.paramCount; ++k) {
+            if (form.params[k].type == KB::ArgType::FloatRef) continue;
+            writeCount(out, form, form.params[k].elements, std::string(form.javaName) + "_" + form.params[k].name,
+                       std::string("Elements that ") + form.params[k].name + " needs");
+        }
+    }
+    out << "}\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: generate_natives <natives.cpp> <KestraneJJNI.java>\n";
+    if (argc != 4) {
+        std::cerr << "usage: generate_natives <natives.cpp> <KestraneJJNI.java> <ArrayLengths.java>\n";
         return 2;
     }
-    std::ofstream natives(argv[1]), java(argv[2]);
-    if (!natives || !java) {
+    std::ofstream natives(argv[1]), java(argv[2]), lengths(argv[3]);
+    if (!natives || !java || !lengths) {
         std::cerr << "generate_natives: cannot write the output files\n";
         return 1;
     }
@@ -175,9 +312,11 @@ int main(int argc, char** argv) {
     }
     natives << "\n}  // extern \"C\"\n";
     java << "}\n";
+    writeArrayLengths(lengths);
     natives.close();
     java.close();
-    if (!natives || !java) {
+    lengths.close();
+    if (!natives || !java || !lengths) {
         std::cerr << "generate_natives: writing the output files failed\n";
         return 1;
     }

@@ -75,9 +75,15 @@ public final class Kestrane extends NativeObject {
     public float getExposureTime() { return KestraneJJNI.Kestrane_getExposureTime(ptr(), this); }
 
     /** The frame's R vector, three floats. */
-    public FloatArray getR() { return new FloatArray(KestraneJJNI.Kestrane_getR(ptr(), this), 3, this); }
-    public FloatArray getS() { return new FloatArray(KestraneJJNI.Kestrane_getS(ptr(), this), 3, this); }
-    public FloatArray getP() { return new FloatArray(KestraneJJNI.Kestrane_getP(ptr(), this), 3, this); }
+    public FloatArray getR() {
+        return new FloatArray(KestraneJJNI.Kestrane_getR(ptr(), this), ArrayLengths.Kestrane_getR(), this);
+    }
+    public FloatArray getS() {
+        return new FloatArray(KestraneJJNI.Kestrane_getS(ptr(), this), ArrayLengths.Kestrane_getS(), this);
+    }
+    public FloatArray getP() {
+        return new FloatArray(KestraneJJNI.Kestrane_getP(ptr(), this), ArrayLengths.Kestrane_getP(), this);
+    }
 
     public boolean getWarning() { return KestraneJJNI.Kestrane_getWarning(ptr(), this); }
     public boolean isOriginalImg() { return KestraneJJNI.Kestrane_isOriginalImg(ptr(), this); }
@@ -91,23 +97,38 @@ public final class Kestrane extends NativeObject {
     public String getOscAxis() { return KestraneJJNI.Kestrane_getOscAxis(ptr(), this); }
 
     /**
-     * The frame's own pixels, width times height values.  When the size was
-     * changed so that the buffer no longer holds width times height pixels,
-     * the array is empty.
+     * The frame's own pixels: width times height values, or as many of them
+     * as the buffer holds when the size was raised past it.
      */
     public UIntArray getImage() {
         long handle = KestraneJJNI.Kestrane_getImage__SWIG_0(ptr(), this);
-        int width = getWidth(), height = getHeight();
-        long count = width > 0 && height > 0 ? (long) width * height : 0;
-        // getPixelAt refuses a last pixel that the buffer does not hold.
-        if (count > 0) {
-            try {
-                KestraneJJNI.Kestrane_getPixelAt(ptr(), this, width - 1, height - 1);
-            } catch (RuntimeException outside) {
-                count = 0;
-            }
+        return new UIntArray(handle, ArrayLengths.Kestrane_getImage__SWIG_0(this), this);
+    }
+
+    /**
+     * width x height, or as many of those pixels as the buffer holds: the
+     * first position, in row order, that getPixelAt refuses.
+     */
+    long heldPixels() {
+        int width = getWidth();
+        long count = ArrayLengths.area(width, getHeight());
+        if (count == 0 || readable(count - 1, width)) return count;
+        long low = 0, high = count - 1;  // every position below low is readable, high is not
+        while (low < high) {
+            long middle = (low + high) >>> 1;
+            if (readable(middle, width)) low = middle + 1;
+            else high = middle;
         }
-        return new UIntArray(handle, count, this);
+        return low;
+    }
+
+    private boolean readable(long position, int width) {
+        try {
+            KestraneJJNI.Kestrane_getPixelAt(ptr(), this, (int) (position % width), (int) (position / width));
+            return true;
+        } catch (RuntimeException outside) {
+            return false;
+        }
     }
 
     /** Writes the box as a binary PPM file in the current directory and returns its name. */
@@ -134,8 +155,7 @@ public final class Kestrane extends NativeObject {
     /** Replaces the pixels by a copy of width times height values of {@code copy}. */
     public void setImage(UIntArray copy) {
         long self = ptr();
-        long count = Math.max(0, getWidth()) * (long) Math.max(0, getHeight());
-        long pixels = NativeArray.argument(copy, count, "setImage");
+        long pixels = NativeArray.argument(copy, ArrayLengths.Kestrane_setImage_copy(this), "setImage");
         try {
             KestraneJJNI.Kestrane_setImage(self, this, pixels);
         } finally {
@@ -177,18 +197,25 @@ public final class Kestrane extends NativeObject {
     public void regenerateHeader() { KestraneJJNI.Kestrane_regenerateHeader(ptr(), this); }
 
     /** 17 counts by the number of significant bits of the low 16 bits of each pixel. */
-    public IntArray histogram() { return new IntArray(KestraneJJNI.Kestrane_histogram(ptr(), this), 17, null); }
+    public IntArray histogram() {
+        return new IntArray(KestraneJJNI.Kestrane_histogram(ptr(), this), ArrayLengths.Kestrane_histogram(), null);
+    }
 
     /** 17 ring means: {@code radial(16)}. */
-    public FloatArray radial() { return new FloatArray(KestraneJJNI.Kestrane_radial__SWIG_0(ptr(), this), 17, null); }
+    public FloatArray radial() {
+        return new FloatArray(KestraneJJNI.Kestrane_radial__SWIG_0(ptr(), this), ArrayLengths.Kestrane_radial__SWIG_0(), null);
+    }
 
     /** bins + 1 ring means. */
     public FloatArray radial(int bins) {
-        return new FloatArray(KestraneJJNI.Kestrane_radial__SWIG_1(ptr(), this, bins), bins + 1L, null);
+        return new FloatArray(KestraneJJNI.Kestrane_radial__SWIG_1(ptr(), this, bins), ArrayLengths.Kestrane_radial__SWIG_1(bins),
+                null);
     }
 
     /** 18 asymmetry values. */
-    public FloatArray asymmetry() { return new FloatArray(KestraneJJNI.Kestrane_asymmetry(ptr(), this), 18, null); }
+    public FloatArray asymmetry() {
+        return new FloatArray(KestraneJJNI.Kestrane_asymmetry(ptr(), this), ArrayLengths.Kestrane_asymmetry(), null);
+    }
 
     public int corner() { return KestraneJJNI.Kestrane_corner(ptr(), this); }
     public double gain() { return KestraneJJNI.Kestrane_gain(ptr(), this); }
@@ -223,38 +250,23 @@ public final class Kestrane extends NativeObject {
 
     public static boolean machineBigEndian() { return KestraneJJNI.machineBigEndian(); }
 
-    private static long pixels(int width, int height) {
-        return Math.max(0, width) * (long) Math.max(0, height);
-    }
-
     /** zoom >= 2: copy receives (width * zoom) x (height * zoom) values; else a plain copy. */
     public static void enlargeImage(UIntArray original, int width, int height, int zoom, UIntArray copy) {
-        long in = pixels(width, height);
-        long out = in;
-        if (zoom >= 2 && in > 0) {
-            try {
-                out = Math.multiplyExact(Math.multiplyExact((long) width, zoom), Math.multiplyExact((long) height, zoom));
-            } catch (ArithmeticException tooLarge) {
-                throw new IndexOutOfBoundsException("enlargeImage: the enlarged size does not fit any array");
-            }
+        long from = NativeArray.argument(original, ArrayLengths.enlargeImage_original(width, height), "enlargeImage");
+        long to = NativeArray.argument(copy, ArrayLengths.enlargeImage_copy(width, height, zoom), "enlargeImage");
+        try {
+            KestraneJJNI.enlargeImage(from, width, height, zoom, to);
+        } finally {
+            NativeArray.keepOwners(original, copy);
         }
-        scale(original, in, copy, out, "enlargeImage", width, height, zoom, true);
     }
 
     /** zoom >= 2: copy receives (width / zoom) x (height / zoom) block means; else a plain copy. */
     public static void reduceImage(UIntArray original, int width, int height, int zoom, UIntArray copy) {
-        long in = pixels(width, height);
-        long out = zoom >= 2 ? pixels(width / zoom, height / zoom) : in;
-        scale(original, in, copy, out, "reduceImage", width, height, zoom, false);
-    }
-
-    private static void scale(UIntArray original, long in, UIntArray copy, long out, String name,
-                              int width, int height, int zoom, boolean enlarge) {
-        long from = NativeArray.argument(original, in, name);
-        long to = NativeArray.argument(copy, out, name);
+        long from = NativeArray.argument(original, ArrayLengths.reduceImage_original(width, height), "reduceImage");
+        long to = NativeArray.argument(copy, ArrayLengths.reduceImage_copy(width, height, zoom), "reduceImage");
         try {
-            if (enlarge) KestraneJJNI.enlargeImage(from, width, height, zoom, to);
-            else KestraneJJNI.reduceImage(from, width, height, zoom, to);
+            KestraneJJNI.reduceImage(from, width, height, zoom, to);
         } finally {
             NativeArray.keepOwners(original, copy);
         }
@@ -263,7 +275,7 @@ public final class Kestrane extends NativeObject {
     /** Writes width x height pixels of {@code image} as a greyscale JPEG file. */
     public static void writeJpegImage(UIntArray image, int width, int height, int quality, boolean optimise,
                                       String filename) {
-        long pixels = NativeArray.argument(image, pixels(width, height), "writeJpegImage");
+        long pixels = NativeArray.argument(image, ArrayLengths.writeJpegImage_image(width, height), "writeJpegImage");
         try {
             KestraneJJNI.writeJpegImage(pixels, width, height, quality, optimise, filename);
         } finally {
@@ -273,7 +285,7 @@ public final class Kestrane extends NativeObject {
 
     /** Reverses the four bytes of element 0 of {@code blob}. */
     public static void byteSwap(UIntArray blob) {
-        long value = NativeArray.argument(blob, 1, "byteSwap");
+        long value = NativeArray.argument(blob, ArrayLengths.byteSwap__SWIG_1_blob(), "byteSwap");
         try {
             KestraneJJNI.byteSwap__SWIG_1(value);
         } finally {
@@ -289,7 +301,8 @@ public final class Kestrane extends NativeObject {
         checkCircle(circle);
         try (Peak scratch = new Peak()) {
             long p = scratch.pHandle();
-            int result = KestraneJJNI.fitCircle(x0, y0, x1, y1, x2, y2, p, p + 4, p + 8);
+            int result = KestraneJJNI.fitCircle(x0, y0, x1, y1, x2, y2, p, p + ArrayLengths.FLOAT_BYTES,
+                    p + 2 * ArrayLengths.FLOAT_BYTES);
             scratch.copyP(circle);
             return result;
         }
@@ -302,22 +315,21 @@ public final class Kestrane extends NativeObject {
 
     /** Whether a point lies inside the quadrilateral of eight corner coordinates. */
     public static boolean isInsideQuad(IntArray quad, int pointX, int pointY) {
-        return isInside(quad, 8, pointX, pointY);
+        long corners = NativeArray.argument(quad, ArrayLengths.isInsideQuad_quad(), "isInsideQuad");
+        try {
+            return KestraneJJNI.isInsideQuad(corners, pointX, pointY);
+        } finally {
+            NativeArray.keepOwners(quad);
+        }
     }
 
     /** Whether a point lies inside the triangle of six corner coordinates. */
     public static boolean isInsideTriangle(IntArray triangle, int pointX, int pointY) {
-        return isInside(triangle, 6, pointX, pointY);
-    }
-
-    private static boolean isInside(IntArray corners, int values, int pointX, int pointY) {
-        boolean quad = values == 8;
-        long address = NativeArray.argument(corners, values, quad ? "isInsideQuad" : "isInsideTriangle");
+        long corners = NativeArray.argument(triangle, ArrayLengths.isInsideTriangle_triangle(), "isInsideTriangle");
         try {
-            return quad ? KestraneJJNI.isInsideQuad(address, pointX, pointY)
-                        : KestraneJJNI.isInsideTriangle(address, pointX, pointY);
+            return KestraneJJNI.isInsideTriangle(corners, pointX, pointY);
         } finally {
-            NativeArray.keepOwners(corners);
+            NativeArray.keepOwners(triangle);
         }
     }
 }

@@ -5,9 +5,6 @@
  * the record the list holds, usable while the list keeps it.
  */
 public final class Peak extends NativeObject {
-    // Nine floats: the size the records of PeakList.getPeaks() are apart.
-    static final long SIZE = 36;
-
     /** A record with every field 0. */
     public Peak() {
         this(KestraneJJNI.new_Peak());
@@ -38,13 +35,13 @@ public final class Peak extends NativeObject {
 
     /** The record's p, three floats, readable while this record is usable. */
     public FloatArray getP() {
-        return new FloatArray(pHandle(), 3, this);
+        return new FloatArray(pHandle(), ArrayLengths.Peak_p_get(), this);
     }
 
     /** Copies the first three floats of {@code p} into the record's p. */
     public void setP(FloatArray p) {
         long self = ptr();
-        long values = NativeArray.argument(p, 3, "setP");
+        long values = NativeArray.argument(p, ArrayLengths.Peak_p_set_p(), "setP");
         try {
             KestraneJJNI.Peak_p_set(self, this, values);
         } finally {

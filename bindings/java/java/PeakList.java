@@ -28,7 +28,7 @@ public final class PeakList extends NativeObject {
 
     /** Reports the memory of the records after a call that added or removed some. */
     private void reportRecords() {
-        holding(LIST_BYTES + Peak.SIZE * Math.max(0, length()));
+        holding(LIST_BYTES + ArrayLengths.PEAK_BYTES * Math.max(0, length()));
     }
 
     /** Runs a call that replaces the records, then reports them. */
@@ -116,10 +116,10 @@ public final class PeakList extends NativeObject {
     /** Copies of all records, in list order (empty for an empty list). */
     public Peak[] getPeaks() {
         long first = KestraneJJNI.PeakList_getPeaks(ptr(), this);
-        int count = first == 0 ? 0 : length();
+        int count = first == 0 ? 0 : (int) ArrayLengths.PeakList_getPeaks(this);
         // The array is the caller's and nothing frees it, so its records stay readable.
         Peak[] peaks = new Peak[count];
-        for (int i = 0; i < count; ++i) peaks[i] = new Peak(first + i * Peak.SIZE, null);
+        for (int i = 0; i < count; ++i) peaks[i] = new Peak(first + i * ArrayLengths.PEAK_BYTES, null);
         return peaks;
     }
 
@@ -133,7 +133,8 @@ public final class PeakList extends NativeObject {
         Kestrane.checkCircle(circle);
         try (Peak scratch = new Peak()) {
             long p = scratch.pHandle();
-            int result = KestraneJJNI.PeakList_circle(self, this, iterations, width, p, p + 4, p + 8);
+            int result = KestraneJJNI.PeakList_circle(self, this, iterations, width, p, p + ArrayLengths.FLOAT_BYTES,
+                    p + 2 * ArrayLengths.FLOAT_BYTES);
             scratch.copyP(circle);
             return result;
         }

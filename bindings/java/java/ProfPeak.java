@@ -4,9 +4,6 @@
  * view of the record the profile holds.
  */
 public final class ProfPeak extends NativeObject {
-    // Five 32-bit fields: the size the records of Profile.getPeaks() are apart.
-    static final long SIZE = 20;
-
     /** A record with every field 0. */
     public ProfPeak() {
         super(KestraneJJNI.new_ProfPeak(), KestraneJJNI::delete_ProfPeak);

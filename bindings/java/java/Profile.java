@@ -22,7 +22,7 @@ public final class Profile extends NativeObject {
 
     /** Reports the memory of the samples and peaks after a call that replaced them. */
     private void reportSamples() {
-        holding(PROFILE_BYTES + SAMPLE_BYTES * Math.max(0, getLength()) + ProfPeak.SIZE * Math.max(0, getNPeaks()));
+        holding(PROFILE_BYTES + SAMPLE_BYTES * Math.max(0, getLength()) + ArrayLengths.PROF_PEAK_BYTES * Math.max(0, getNPeaks()));
     }
 
     /** Runs a call that replaces the samples and peaks, then reports them. */
@@ -61,16 +61,16 @@ public final class Profile extends NativeObject {
     /** Copies of all peaks, in order (empty without peaks). */
     public ProfPeak[] getPeaks() {
         long first = KestraneJJNI.Profile_getPeaks(ptr(), this);
-        int count = first == 0 ? 0 : getNPeaks();
+        int count = first == 0 ? 0 : (int) ArrayLengths.Profile_getPeaks(this);
         // The array is the caller's and nothing frees it, so its records stay readable.
         ProfPeak[] peaks = new ProfPeak[count];
-        for (int i = 0; i < count; ++i) peaks[i] = new ProfPeak(first + i * ProfPeak.SIZE, null);
+        for (int i = 0; i < count; ++i) peaks[i] = new ProfPeak(first + i * ArrayLengths.PROF_PEAK_BYTES, null);
         return peaks;
     }
 
     /** The samples, getLength() values. */
     public UIntArray getIntensities() {
         long samples = KestraneJJNI.Profile_getIntensities(ptr(), this);
-        return new UIntArray(samples, getLength(), this);
+        return new UIntArray(samples, ArrayLengths.Profile_getIntensities(this), this);
     }
 }

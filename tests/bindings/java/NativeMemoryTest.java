@@ -85,7 +85,7 @@ public class NativeMemoryTest {
             long withSpots = NativeMemory.held();
             assertTrue(list.length() > 0);
             list.add(1, 2, 3);
-            assertEquals(withSpots + Peak.SIZE, NativeMemory.held());
+            assertEquals(withSpots + ArrayLengths.PEAK_BYTES, NativeMemory.held());
             list.clear();
             assertTrue(NativeMemory.held() < withSpots);
             long withoutPeaks = NativeMemory.held();

@@ -107,9 +107,13 @@ public class WrapperTest {
             assertEquals(5, rings.length());
             outOfRange(() -> rings.get(5));
 
-            // A size larger than the buffer gives no readable pixels.
+            // The pixels are width x height, at most as many as the buffer
+            // holds (the rule of the Tcl and Python bindings too).
+            long height = frame.getHeight();
             frame.setWidth(1000);
-            assertEquals(0, frame.getImage().length());
+            assertEquals(20 * height, frame.getImage().length());
+            frame.setWidth(7);
+            assertEquals(7 * height, frame.getImage().length());
             frame.setWidth(20);
 
             // Loading again replaces the storage: the old arrays refuse.
