@@ -13,7 +13,7 @@
 #include "analysis/peak_list.h"
 #include "analysis/profile.h"
 #include "bindings/common/operations.h"
-#include "bindings/java/java_forms.h"
+#include "bindings/java/conversions.h"
 
 namespace {
 
@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
     }
     natives << "// Made by generate_natives from the operation table: one exported native\n"
                "// per form, each forwarding to KJ::callForm.  Do not edit.\n"
-               "#include \"bindings/java/jni_call.h\"\n\n"
+               "#include \"bindings/java/calls.h\"\n\n"
                "namespace {\n// The operation table, fixed for the life of the process.\n"
                "const KB::Form* const forms = KB::formTable();\n}  // namespace\n\nextern \"C\" {\n\n";
     java << "// Made by generate_natives from the operation table.  Do not edit.\n"

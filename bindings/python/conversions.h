@@ -5,7 +5,7 @@
 
 #include "bindings/common/errors.h"
 #include "bindings/common/operations.h"
-#include "bindings/python/pointer_object.h"
+#include "bindings/python/pointer_objects.h"
 
 namespace KP {
 

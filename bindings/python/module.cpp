@@ -1,6 +1,6 @@
 // The entry of the extension module lib_Kestrane.
-#include "bindings/python/method_table.h"
-#include "bindings/python/registry.h"
+#include "bindings/python/calls.h"
+#include "bindings/python/type_ring.h"
 
 namespace {
 

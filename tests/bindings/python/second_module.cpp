@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "bindings/python/pointer_object.h"
-#include "bindings/python/registry.h"
+#include "bindings/python/pointer_objects.h"
+#include "bindings/python/type_ring.h"
 #include "frame/Kestrane"
 
 namespace {

@@ -1,4 +1,4 @@
-"""Module initialisation: the function table, the registry shared with a
+"""Module initialisation: the function table, the type ring shared with a
 second module of the same kind, and the library's errors."""
 
 import os
@@ -79,11 +79,11 @@ def test_each_function_runs_its_own_operation():
             text.startswith("Wrong number of arguments for overloaded function '%s'." % name), text
 
 
-def test_registry_module_and_capsule():
-    registry = sys.modules["swig_runtime_data3"]
-    assert type(registry.type_pointer).__name__ == "PyCapsule"
-    assert "swig_runtime_data3.type_pointer" in repr(registry.type_pointer)
-    assert [n for n in vars(registry) if not n.startswith("__")] == ["type_pointer"]
+def test_type_ring_module_and_capsule():
+    ring = sys.modules["swig_runtime_data3"]
+    assert type(ring.type_pointer).__name__ == "PyCapsule"
+    assert "swig_runtime_data3.type_pointer" in repr(ring.type_pointer)
+    assert [n for n in vars(ring) if not n.startswith("__")] == ["type_pointer"]
 
 
 def test_second_module_shares_types_and_classes(frame):
@@ -109,7 +109,7 @@ def test_arrays_of_another_module_are_accepted():
 
 
 def test_the_other_module_first():
-    # The second module publishes the registry; lib_Kestrane joins its ring.
+    # The second module publishes the type ring; lib_Kestrane joins its ring.
     script = ("import kestrane_second, kestrane, lib_Kestrane as L\n"
               "other = kestrane_second.newFrame()\n"
               "assert type(other) is kestrane.Kestrane, type(other)\n"

@@ -14,14 +14,14 @@
 #include <string>
 
 #include "bindings/common/handles.h"
-#include "bindings/tcl/tcl_runtime.h"
+#include "bindings/tcl/type_ring.h"
 #include "frame/Kestrane"
 
 namespace {
 
 int secondFrame(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
     static KT::Kestrane* frame = new KT::Kestrane();  // lives as long as the process
-    Tcl_SetObjResult(interp, kestrane_tcl::newPointerHandle(frame, kestrane_tcl::typeRecord(0)));
+    Tcl_SetObjResult(interp, KTcl::newPointerHandle(frame, KTcl::typeRecord(0)));
     return TCL_OK;
 }
 
@@ -50,7 +50,7 @@ int secondModule(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 
 int secondAddress(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     void* address = nullptr;
-    if (objc != 2 || kestrane_tcl::convertHandle(interp, objv[1], &address, kestrane_tcl::typeRecord(0), 0) != 0) {
+    if (objc != 2 || KTcl::convertHandle(interp, objv[1], &address, KTcl::typeRecord(0), 0) != 0) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: second_address frame", -1));
         return TCL_ERROR;
     }
@@ -65,7 +65,7 @@ int secondAddress(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
 extern "C" __attribute__((visibility("default"))) int Kestranesecond_Init(Tcl_Interp* interp) {
     if (interp == nullptr) return TCL_ERROR;
     Tcl_PkgProvide(interp, "kestranesecond", "0.0");
-    kestrane_tcl::initTypeModule(interp);
+    KTcl::initTypeModule(interp);
     Tcl_CreateObjCommand(interp, "second_frame", secondFrame, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "second_ring", secondRing, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "second_shares", secondShares, nullptr, nullptr);

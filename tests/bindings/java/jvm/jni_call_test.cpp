@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bindings/java/jni_call.h"
+#include "bindings/java/calls.h"
 #include "frame/exception.h"
 
 // Natives of libKestraneJ, linked into this program.

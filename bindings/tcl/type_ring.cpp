@@ -1,4 +1,4 @@
-#include "bindings/tcl/tcl_runtime.h"
+#include "bindings/tcl/type_ring.h"
 
 #include <cstring>
 #include <string>
@@ -6,7 +6,7 @@
 #include "bindings/common/handles.h"
 #include "bindings/common/owned_pointers.h"
 
-namespace kestrane_tcl {
+namespace KTcl {
 
 namespace {
 
@@ -74,19 +74,19 @@ Tcl_Obj* newPointerHandle(void* address, const KB::TypeRecord* type) {
 // name.  Every package of this kind keeps it the same way.
 void publishModule(Tcl_Interp* interp, KB::ModuleRecord* module) {
     std::string digits = KB::packAddress(module);
-    Tcl_SetVar(interp, kRegistryVariable, digits.c_str(), 0);
-    Tcl_SetAssocData(interp, kRegistryVariable, nullptr, module);
+    Tcl_SetVar(interp, kTypeRingVariable, digits.c_str(), 0);
+    Tcl_SetAssocData(interp, kTypeRingVariable, nullptr, module);
 }
 
 namespace {
 
 KB::ModuleRecord* publishedModule(Tcl_Interp* interp) {
-    const char* digits = Tcl_GetVar(interp, kRegistryVariable, TCL_GLOBAL_ONLY);
+    const char* digits = Tcl_GetVar(interp, kTypeRingVariable, TCL_GLOBAL_ONLY);
     if (digits == nullptr) return nullptr;
     void* address = nullptr;
     const char* end = KB::unpackAddress(digits, &address);
     if (end == nullptr || address == nullptr) return nullptr;
-    if (address != Tcl_GetAssocData(interp, kRegistryVariable, nullptr)) return nullptr;
+    if (address != Tcl_GetAssocData(interp, kTypeRingVariable, nullptr)) return nullptr;
     return static_cast<KB::ModuleRecord*>(address);
 }
 
@@ -106,4 +106,4 @@ void initTypeModule(Tcl_Interp* interp) {
 
 void propagateClassLinks() { KB::propagateClassLinks(); }
 
-}  // namespace kestrane_tcl
+}  // namespace KTcl

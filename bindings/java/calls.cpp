@@ -1,7 +1,7 @@
-#include "bindings/java/jni_call.h"
+#include "bindings/java/calls.h"
 
 #include "bindings/common/errors.h"
-#include "bindings/java/java_forms.h"
+#include "bindings/java/conversions.h"
 
 namespace KJ {
 

@@ -8,8 +8,8 @@
 // under "this".  This layer is shared by lib_Kestrane and by any other
 // extension module of this kind built from the same sources: pointer objects
 // of one are recognised by the other through the type's name.
-#ifndef KESTRANE_BINDINGS_PYTHON_POINTER_OBJECT_H
-#define KESTRANE_BINDINGS_PYTHON_POINTER_OBJECT_H
+#ifndef KESTRANE_BINDINGS_PYTHON_POINTER_OBJECTS_H
+#define KESTRANE_BINDINGS_PYTHON_POINTER_OBJECTS_H
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -48,7 +48,7 @@ struct ProxyClassRecord {
 
 // The interned key "this", made on first use.
 PyObject* thisKey();
-// Drops the module's reference to the key (registry release at shutdown).
+// Drops the module's reference to the key (type ring release at shutdown).
 void releaseThisKey();
 
 PyTypeObject* pointerObjectType();
@@ -91,7 +91,7 @@ PyObject* newProxyInstance(const ProxyClassRecord* record, PyObject* pointerObje
 
 // The body of an `X_swigregister(class)` entry for the type record.
 PyObject* registerProxyClass(TypeRecord* type, PyObject* args);
-// Releases the proxy class record of a type (registry release at shutdown).
+// Releases the proxy class record of a type (type ring release at shutdown).
 void releaseProxyClass(TypeRecord* type);
 
 }  // namespace KP

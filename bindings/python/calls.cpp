@@ -8,7 +8,7 @@
 // table entry a call is for is fixed by the C entry point the interpreter
 // calls: one small entry point per position, instantiated from a template,
 // so a call finds its operation without a lookup.
-#include "bindings/python/method_table.h"
+#include "bindings/python/calls.h"
 
 #include <array>
 #include <cstring>

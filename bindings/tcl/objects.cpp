@@ -1,14 +1,14 @@
-#include "bindings/tcl/tcl_objects.h"
+#include "bindings/tcl/objects.h"
 
 #include <cstring>
 #include <string>
 
 #include "bindings/common/owned_pointers.h"
 #include "bindings/common/registry.h"
-#include "bindings/tcl/tcl_commands.h"
-#include "bindings/tcl/tcl_runtime.h"
+#include "bindings/tcl/calls.h"
+#include "bindings/tcl/type_ring.h"
 
-namespace kestrane_tcl {
+namespace KTcl {
 
 namespace {
 
@@ -292,4 +292,4 @@ Tcl_Obj* newInstanceHandle(Tcl_Interp* interp, void* address, KB::TypeRecord* ty
     return handle;
 }
 
-}  // namespace kestrane_tcl
+}  // namespace KTcl

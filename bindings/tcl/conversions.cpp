@@ -1,4 +1,4 @@
-#include "bindings/tcl/tcl_values.h"
+#include "bindings/tcl/conversions.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace kestrane_tcl {
+namespace KTcl {
 
 int setError(Tcl_Interp* interp, const char* kind, const char* message) {
     Tcl_ResetResult(interp);
@@ -110,4 +110,4 @@ Tcl_Obj* fromBool(bool value) { return Tcl_NewBooleanObj(value ? 1 : 0); }
 
 Tcl_Obj* fromCString(const char* text) { return Tcl_NewStringObj(text != nullptr ? text : "", -1); }
 
-}  // namespace kestrane_tcl
+}  // namespace KTcl

@@ -9,11 +9,11 @@
 
 #include "bindings/common/type_table.h"
 
-namespace kestrane_tcl {
+namespace KTcl {
 
 // The interpreter variable that holds the address of the first module record
 // published in an interpreter.
-constexpr const char* kRegistryVariable = "swig_runtime_data_type_pointer3";
+constexpr const char* kTypeRingVariable = "swig_runtime_data_type_pointer3";
 
 // The type record in use for table index i (this package's, or the one of
 // another package in the ring that knows the same mangled name).
@@ -35,6 +35,6 @@ void publishModule(Tcl_Interp* interp, KB::ModuleRecord* module);
 void initTypeModule(Tcl_Interp* interp);
 void propagateClassLinks();
 
-}  // namespace kestrane_tcl
+}  // namespace KTcl
 
 #endif

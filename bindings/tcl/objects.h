@@ -14,7 +14,7 @@
 #include "bindings/common/operations.h"
 #include "bindings/common/type_table.h"
 
-namespace kestrane_tcl {
+namespace KTcl {
 
 struct MethodRow {
     const char* name;                // "getWidth"
@@ -51,6 +51,6 @@ int classCommand(ClientData clientData, Tcl_Interp* interp, int objc, Tcl_Obj* c
 // named by it when none exists (or always, owning it, with own = true).
 Tcl_Obj* newInstanceHandle(Tcl_Interp* interp, void* address, KB::TypeRecord* type, bool own);
 
-}  // namespace kestrane_tcl
+}  // namespace KTcl
 
 #endif

@@ -9,7 +9,7 @@
 
 #include "bindings/common/operations.h"
 
-namespace kestrane_tcl {
+namespace KTcl {
 
 // Runs the operation with objv[0] as the command word and objv[1..] as its
 // arguments (the overloads chosen by count and type).
@@ -22,6 +22,6 @@ void createCommands(Tcl_Interp* interp);
 // Marks an interpreter in which the commands that open or write files fail.
 void markSafeInterpreter(Tcl_Interp* interp);
 
-}  // namespace kestrane_tcl
+}  // namespace KTcl
 
 #endif

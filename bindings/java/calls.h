@@ -6,8 +6,8 @@
 // is compiled: the natives cost little more than the library call itself.
 // callForm converts by parameter type (applying the null rules), makes the
 // form's library call and converts the result.
-#ifndef KESTRANE_BINDINGS_JAVA_JNI_CALL_H
-#define KESTRANE_BINDINGS_JAVA_JNI_CALL_H
+#ifndef KESTRANE_BINDINGS_JAVA_CALLS_H
+#define KESTRANE_BINDINGS_JAVA_CALLS_H
 
 #include <jni.h>
 

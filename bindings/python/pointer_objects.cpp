@@ -1,4 +1,4 @@
-#include "bindings/python/pointer_object.h"
+#include "bindings/python/pointer_objects.h"
 
 #include "bindings/common/handles.h"
 #include "bindings/common/registry.h"
@@ -14,7 +14,7 @@ namespace KP {
 namespace {
 
 PyObject* gThisKey = nullptr;
-// Set when the registry went at interpreter shutdown: objects still alive
+// Set when the type ring went at interpreter shutdown: objects still alive
 // then are left to the end of the process without a word.
 bool gShutDown = false;
 
@@ -160,7 +160,7 @@ void destroyOwned(PySwigObject* p) {
     PyObject* callable = record ? record->destroyCallable : nullptr;
     if (!callable) {
         // Past the release of the class records (by whichever module of
-        // this kind made the registry) the interpreter is going away.
+        // this kind made the type ring) the interpreter is going away.
         if (gShutDown || compat::interpreterFinalizing()) return;
         PySys_WriteStdout("swig/python detected a memory leak of type '%s', no destructor found.\n",
                           prettyTypeName(type));

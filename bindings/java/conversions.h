@@ -2,8 +2,8 @@
 // each parameter and result, and the texts of the null-handle refusals.
 // Both the generator of the natives and the natives themselves use it, so
 // the declarations and the conversions cannot drift apart.
-#ifndef KESTRANE_BINDINGS_JAVA_JAVA_FORMS_H
-#define KESTRANE_BINDINGS_JAVA_JAVA_FORMS_H
+#ifndef KESTRANE_BINDINGS_JAVA_CONVERSIONS_H
+#define KESTRANE_BINDINGS_JAVA_CONVERSIONS_H
 
 #include "bindings/common/operations.h"
 

@@ -1,10 +1,10 @@
 // The functions of lib_Kestrane: the operations of the shared description
 // in their table order, with the six class-registration entries at the
 // places of their classes.
-#ifndef KESTRANE_BINDINGS_PYTHON_METHOD_TABLE_H
-#define KESTRANE_BINDINGS_PYTHON_METHOD_TABLE_H
+#ifndef KESTRANE_BINDINGS_PYTHON_CALLS_H
+#define KESTRANE_BINDINGS_PYTHON_CALLS_H
 
-#include "bindings/python/pointer_object.h"
+#include "bindings/python/pointer_objects.h"
 
 namespace KP {
 

@@ -7,7 +7,7 @@
 
 #include "bindings/common/errors.h"
 
-namespace kestrane_tcl {
+namespace KTcl {
 
 // Status of an argument conversion, as the error kinds number them.
 enum ConversionStatus {
@@ -33,6 +33,6 @@ Tcl_Obj* fromDouble(double value);
 Tcl_Obj* fromBool(bool value);
 Tcl_Obj* fromCString(const char* text);
 
-}  // namespace kestrane_tcl
+}  // namespace KTcl
 
 #endif

@@ -3,19 +3,19 @@
 // interpreter.
 #include <tcl.h>
 
-#include "bindings/tcl/tcl_commands.h"
-#include "bindings/tcl/tcl_objects.h"
-#include "bindings/tcl/tcl_runtime.h"
+#include "bindings/tcl/calls.h"
+#include "bindings/tcl/objects.h"
+#include "bindings/tcl/type_ring.h"
 
 extern "C" {
 
 __attribute__((visibility("default"))) int Kestrane_Init(Tcl_Interp* interp) {
     if (interp == nullptr) return TCL_ERROR;
     Tcl_PkgProvide(interp, "kestrane", "0.0");
-    kestrane_tcl::attachClassRecords();
-    kestrane_tcl::initTypeModule(interp);
-    kestrane_tcl::propagateClassLinks();
-    kestrane_tcl::createCommands(interp);
+    KTcl::attachClassRecords();
+    KTcl::initTypeModule(interp);
+    KTcl::propagateClassLinks();
+    KTcl::createCommands(interp);
     return TCL_OK;
 }
 
@@ -23,7 +23,7 @@ __attribute__((visibility("default"))) int Kestrane_Init(Tcl_Interp* interp) {
 // commands that open or write files fail there; the rest work as usual.
 __attribute__((visibility("default"))) int Kestrane_SafeInit(Tcl_Interp* interp) {
     if (interp == nullptr) return TCL_ERROR;
-    kestrane_tcl::markSafeInterpreter(interp);
+    KTcl::markSafeInterpreter(interp);
     return Kestrane_Init(interp);
 }
 

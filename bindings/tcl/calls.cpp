@@ -1,4 +1,4 @@
-#include "bindings/tcl/tcl_commands.h"
+#include "bindings/tcl/calls.h"
 
 #include <cstring>
 #include <string>
@@ -8,11 +8,11 @@
 #include "bindings/common/operations.h"
 #include "bindings/common/owned_pointers.h"
 #include "bindings/common/registry.h"
-#include "bindings/tcl/tcl_objects.h"
-#include "bindings/tcl/tcl_runtime.h"
-#include "bindings/tcl/tcl_values.h"
+#include "bindings/tcl/objects.h"
+#include "bindings/tcl/type_ring.h"
+#include "bindings/tcl/conversions.h"
 
-namespace kestrane_tcl {
+namespace KTcl {
 
 namespace {
 
@@ -213,4 +213,4 @@ void markSafeInterpreter(Tcl_Interp* interp) {
     Tcl_SetAssocData(interp, kSafeKey, nullptr, &marker);
 }
 
-}  // namespace kestrane_tcl
+}  // namespace KTcl

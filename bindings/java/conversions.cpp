@@ -1,4 +1,4 @@
-#include "bindings/java/java_forms.h"
+#include "bindings/java/conversions.h"
 
 namespace KJ {
 
