@@ -85,6 +85,10 @@ std::size_t readFullyAt(int fd, std::uint64_t offset, void* buffer, std::size_t 
     return done;
 }
 
+std::size_t InputFile::readFullyAt(std::uint64_t offset, void* buffer, std::size_t n) {
+    return file ? KT::readFullyAt(fileno(file), offset, buffer, n) : 0;
+}
+
 unsigned char* pieceBuffer(std::uint64_t offset) {
     const std::size_t page = 4096;
     struct Aligned {

@@ -44,6 +44,10 @@ public:
     bool readLine(std::string& line);
     bool reachedEnd() const;
 
+    // Up to n bytes at offset with pread, past the stream (whose position
+    // stays where it was); the count read.
+    std::size_t readFullyAt(std::uint64_t offset, void* buffer, std::size_t n);
+
     // Reads bytes [offset, offset + n) a piece at a time (see readPieces
     // below), past the stream: its position stays where it was.
     template <typename Consume>
