@@ -4,7 +4,15 @@
 // the element counts of the table's arrays and the sizes of the library's
 // records for the Java classes.  Run by the build.
 //
+// It also writes, into the output folder of ArrayLengths.java, one
+// <Class>Methods.java per wrapped class: the plain methods of the table
+// (numbers, booleans and texts in and out, nothing replaced or handed out),
+// which the hand-written class extends with the faces that need more (and
+// overrides where its face keeps books, as PeakList.add does).
+//
 //   generate_natives <natives.cpp> <KestraneJJNI.java> <ArrayLengths.java>
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -278,6 +286,83 @@ void writeArrayLengths(std::ostream& out) {
     out << "}\n";
 }
 
+// ---- <Class>Methods.java: the plain methods of each class.
+
+const char* const kJavaClasses[] = {"Kestrane", "KestraneException", "PeakList", "Peak", "Profile", "ProfPeak"};
+
+bool isPlainParam(KB::ArgType type) {
+    using A = KB::ArgType;
+    return type == A::Int || type == A::UnsignedInt || type == A::Float || type == A::Double || type == A::Bool ||
+           type == A::CharPtr || type == A::CharConstPtr;
+}
+
+bool isPlainResult(KB::ResultType type) {
+    using R = KB::ResultType;
+    return type == R::Void || type == R::Int || type == R::UnsignedInt || type == R::Float || type == R::Double ||
+           type == R::Bool || type == R::Text || type == R::NewText;
+}
+
+// A method of the class whose face is one native call with the same
+// arguments: plain values in and out, no storage replaced.
+bool isPlainMethod(const KB::Form& form, const char* cls) {
+    if (!form.isMethod || (form.flags & KB::kReplacesStorage) || !isPlainResult(form.result)) return false;
+    const char* owner = KB::javaClassName(form.params[0].type);
+    if (!owner || std::string(owner) != cls) return false;
+    for (int k = 1; k < form.paramCount; ++k)
+        if (!isPlainParam(form.params[k].type)) return false;
+    return true;
+}
+
+// The Java method name: the operation's name after "<Class>_", a record
+// field's accessor "x_get" as getX.
+std::string javaMethodName(const KB::Form& form, const char* cls) {
+    std::string name = KB::operationOf(form)->name;
+    name = name.substr(std::string(cls).size() + 1);
+    const bool get = name.size() > 4 && name.compare(name.size() - 4, 4, "_get") == 0;
+    const bool set = name.size() > 4 && name.compare(name.size() - 4, 4, "_set") == 0;
+    if (!get && !set) return name;
+    std::string field = name.substr(0, name.size() - 4);
+    field[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(field[0])));
+    return (get ? "get" : "set") + field;
+}
+
+// A parameter name Java accepts: the row's, or "value" where the library
+// has none ("float", "char *").
+std::string javaParamName(const KB::Param& param) {
+    const std::string name = param.name;
+    const bool word = std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    if (!word || name == "int" || name == "float" || name == "double" || name == "bool") return "value";
+    return name;
+}
+
+void writeMethods(std::ostream& out, const char* cls) {
+    out << "// Made by generate_natives from the operation table.  Do not edit.\n\n"
+           "import java.util.function.LongConsumer;\n\n"
+           "/** The plain methods of {@link " << cls << "}, one native call each. */\n"
+           "abstract class " << cls << "Methods extends NativeObject {\n"
+           "    " << cls << "Methods(long handle, LongConsumer delete) {\n"
+           "        super(handle, delete);\n"
+           "    }\n\n"
+           "    " << cls << "Methods(long handle, NativeObject owner) {\n"
+           "        super(handle, owner);\n"
+           "    }\n";
+    for (int index = 0; index < KB::formCount(); ++index) {
+        const KB::Form& form = KB::formTable()[index];
+        if (!isPlainMethod(form, cls)) continue;
+        const JavaKind result = KJ::javaResultKind(form);
+        out << "\n    public " << KJ::javaSpelling(result) << ' ' << javaMethodName(form, cls) << '(';
+        std::string arguments;
+        for (int k = 1; k < form.paramCount; ++k) {
+            const std::string name = javaParamName(form.params[k]);
+            out << (k > 1 ? ", " : "") << KJ::javaSpelling(KJ::javaParamKind(form.params[k].type)) << ' ' << name;
+            arguments += ", " + name;
+        }
+        out << ") {\n        " << (result == JavaKind::Void ? "" : "return ") << "KestraneJJNI." << form.javaName
+            << "(ptr(), (" << cls << ") this" << arguments << ");\n    }\n";
+    }
+    out << "}\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +398,17 @@ int main(int argc, char** argv) {
     natives << "\n}  // extern \"C\"\n";
     java << "}\n";
     writeArrayLengths(lengths);
+    std::string folder = argv[3];
+    folder = folder.substr(0, folder.find_last_of('/') + 1);
+    for (const char* cls : kJavaClasses) {
+        std::ofstream methods(folder + cls + "Methods.java");
+        writeMethods(methods, cls);
+        methods.close();
+        if (!methods) {
+            std::cerr << "generate_natives: writing " << cls << "Methods.java failed\n";
+            return 1;
+        }
+    }
     natives.close();
     java.close();
     lengths.close();

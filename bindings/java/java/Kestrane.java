@@ -13,7 +13,7 @@
  * in bytes or with k, m or g), making more first waits for a collection to
  * free the objects that were dropped.
  */
-public final class Kestrane extends NativeObject {
+public final class Kestrane extends KestraneMethods {
     // What a frame holds besides its pixels: the object itself with its copy
     // of the raw header (4 KiB), the three vectors and the header texts.
     private static final long FRAME_BYTES = 8L << 10;
@@ -61,40 +61,18 @@ public final class Kestrane extends NativeObject {
         remakingPixels(() -> KestraneJJNI.Kestrane_destructor(ptr(), this));
     }
 
-    public int getWidth() { return KestraneJJNI.Kestrane_getWidth(ptr(), this); }
-    public int getHeight() { return KestraneJJNI.Kestrane_getHeight(ptr(), this); }
-    public float getBeamX() { return KestraneJJNI.Kestrane_getBeamX(ptr(), this); }
-    public float getBeamY() { return KestraneJJNI.Kestrane_getBeamY(ptr(), this); }
-    public float getWavelength() { return KestraneJJNI.Kestrane_getWavelength(ptr(), this); }
-    public float getDistance() { return KestraneJJNI.Kestrane_getDistance(ptr(), this); }
-    public float getTwoTheta() { return KestraneJJNI.Kestrane_getTwoTheta(ptr(), this); }
-    public float getOscStart() { return KestraneJJNI.Kestrane_getOscStart(ptr(), this); }
-    public float getOscEnd() { return KestraneJJNI.Kestrane_getOscEnd(ptr(), this); }
-    public float getPixelX() { return KestraneJJNI.Kestrane_getPixelX(ptr(), this); }
-    public float getPixelY() { return KestraneJJNI.Kestrane_getPixelY(ptr(), this); }
-    public float getExposureTime() { return KestraneJJNI.Kestrane_getExposureTime(ptr(), this); }
-
     /** The frame's R vector, three floats. */
     public FloatArray getR() {
         return new FloatArray(KestraneJJNI.Kestrane_getR(ptr(), this), ArrayLengths.Kestrane_getR(), this);
     }
+
     public FloatArray getS() {
         return new FloatArray(KestraneJJNI.Kestrane_getS(ptr(), this), ArrayLengths.Kestrane_getS(), this);
     }
+
     public FloatArray getP() {
         return new FloatArray(KestraneJJNI.Kestrane_getP(ptr(), this), ArrayLengths.Kestrane_getP(), this);
     }
-
-    public boolean getWarning() { return KestraneJJNI.Kestrane_getWarning(ptr(), this); }
-    public boolean isOriginalImg() { return KestraneJJNI.Kestrane_isOriginalImg(ptr(), this); }
-
-    public String getMessage() { return KestraneJJNI.Kestrane_getMessage(ptr(), this); }
-    public String getDate() { return KestraneJJNI.Kestrane_getDate(ptr(), this); }
-    public String getSerialNo() { return KestraneJJNI.Kestrane_getSerialNo(ptr(), this); }
-    public String getFormat() { return KestraneJJNI.Kestrane_getFormat(ptr(), this); }
-    public String getManufacturer() { return KestraneJJNI.Kestrane_getManufacturer(ptr(), this); }
-    public String getFilename() { return KestraneJJNI.Kestrane_getFilename(ptr(), this); }
-    public String getOscAxis() { return KestraneJJNI.Kestrane_getOscAxis(ptr(), this); }
 
     /**
      * The frame's own pixels: width times height values, or as many of them
@@ -130,27 +108,6 @@ public final class Kestrane extends NativeObject {
             return false;
         }
     }
-
-    /** Writes the box as a binary PPM file in the current directory and returns its name. */
-    public String getImage(double rate, int upleftX, int upleftY, int boxW, int boxH) {
-        return KestraneJJNI.Kestrane_getImage__SWIG_1(ptr(), this, rate, upleftX, upleftY, boxW, boxH);
-    }
-
-    public int getPixelAt(int x, int y) { return KestraneJJNI.Kestrane_getPixelAt(ptr(), this, x, y); }
-
-    public void setBeamX(float v) { KestraneJJNI.Kestrane_setBeamX(ptr(), this, v); }
-    public void setBeamY(float v) { KestraneJJNI.Kestrane_setBeamY(ptr(), this, v); }
-    public void setWavelength(float v) { KestraneJJNI.Kestrane_setWavelength(ptr(), this, v); }
-    public void setDistance(float v) { KestraneJJNI.Kestrane_setDistance(ptr(), this, v); }
-    public void setTwoTheta(float v) { KestraneJJNI.Kestrane_setTwoTheta(ptr(), this, v); }
-    public void setOscStart(float v) { KestraneJJNI.Kestrane_setOscStart(ptr(), this, v); }
-    public void setOscEnd(float v) { KestraneJJNI.Kestrane_setOscEnd(ptr(), this, v); }
-    public void setPixelX(float v) { KestraneJJNI.Kestrane_setPixelX(ptr(), this, v); }
-    public void setPixelY(float v) { KestraneJJNI.Kestrane_setPixelY(ptr(), this, v); }
-    public void setExposureTime(float v) { KestraneJJNI.Kestrane_setExposureTime(ptr(), this, v); }
-    public void setWidth(int w) { KestraneJJNI.Kestrane_setWidth(ptr(), this, w); }
-    public void setHeight(int h) { KestraneJJNI.Kestrane_setHeight(ptr(), this, h); }
-    public void setOscAxis(String name) { KestraneJJNI.Kestrane_setOscAxis(ptr(), this, name); }
 
     /** Replaces the pixels by a copy of width times height values of {@code copy}. */
     public void setImage(UIntArray copy) {
@@ -194,8 +151,6 @@ public final class Kestrane extends NativeObject {
         changingStorage(() -> KestraneJJNI.Kestrane_loadCompressedImage(ptr(), this, CppString.ptr(imageName)));
     }
 
-    public void regenerateHeader() { KestraneJJNI.Kestrane_regenerateHeader(ptr(), this); }
-
     /** 17 counts by the number of significant bits of the low 16 bits of each pixel. */
     public IntArray histogram() {
         return new IntArray(KestraneJJNI.Kestrane_histogram(ptr(), this), ArrayLengths.Kestrane_histogram(), null);
@@ -216,14 +171,6 @@ public final class Kestrane extends NativeObject {
     public FloatArray asymmetry() {
         return new FloatArray(KestraneJJNI.Kestrane_asymmetry(ptr(), this), ArrayLengths.Kestrane_asymmetry(), null);
     }
-
-    public int corner() { return KestraneJJNI.Kestrane_corner(ptr(), this); }
-    public double gain() { return KestraneJJNI.Kestrane_gain(ptr(), this); }
-    public int gainX() { return KestraneJJNI.Kestrane_gainX(ptr(), this); }
-    public int gainY() { return KestraneJJNI.Kestrane_gainY(ptr(), this); }
-    public double resolRingRadius(float resolution) { return KestraneJJNI.Kestrane_resolRingRadius(ptr(), this, resolution); }
-    public double resolOnRadius(float radius) { return KestraneJJNI.Kestrane_resolOnRadius(ptr(), this, radius); }
-    public String autoMask(int beamX, int beamY) { return KestraneJJNI.Kestrane_autoMask(ptr(), this, beamX, beamY); }
 
     public void jpeg(CppString filename) {
         KestraneJJNI.Kestrane_jpeg__SWIG_0(ptr(), this, CppString.ptr(filename));

@@ -4,7 +4,7 @@
  * {@link RuntimeException} with the same message; this class is for callers
  * that make and pass such objects.
  */
-public final class KestraneException extends NativeObject {
+public final class KestraneException extends KestraneExceptionMethods {
     /** An exception object with an empty message. */
     public KestraneException() {
         super(KestraneJJNI.new_KestraneException__SWIG_0(), KestraneJJNI::delete_KestraneException);

@@ -4,7 +4,7 @@
  * its own, freed on {@link #close()}; {@link PeakList#get} gives a view of
  * the record the list holds, usable while the list keeps it.
  */
-public final class Peak extends NativeObject {
+public final class Peak extends PeakMethods {
     /** A record with every field 0. */
     public Peak() {
         this(KestraneJJNI.new_Peak());
@@ -19,19 +19,6 @@ public final class Peak extends NativeObject {
     Peak(long handle, NativeObject owner) {
         super(handle, owner);
     }
-
-    public float getX() { return KestraneJJNI.Peak_x_get(ptr(), this); }
-    public float getY() { return KestraneJJNI.Peak_y_get(ptr(), this); }
-    public float getTheta() { return KestraneJJNI.Peak_theta_get(ptr(), this); }
-    public float getPhi() { return KestraneJJNI.Peak_phi_get(ptr(), this); }
-    public float getKappa() { return KestraneJJNI.Peak_kappa_get(ptr(), this); }
-    public float getIntensity() { return KestraneJJNI.Peak_intensity_get(ptr(), this); }
-    public void setX(float v) { KestraneJJNI.Peak_x_set(ptr(), this, v); }
-    public void setY(float v) { KestraneJJNI.Peak_y_set(ptr(), this, v); }
-    public void setTheta(float v) { KestraneJJNI.Peak_theta_set(ptr(), this, v); }
-    public void setPhi(float v) { KestraneJJNI.Peak_phi_set(ptr(), this, v); }
-    public void setKappa(float v) { KestraneJJNI.Peak_kappa_set(ptr(), this, v); }
-    public void setIntensity(float v) { KestraneJJNI.Peak_intensity_set(ptr(), this, v); }
 
     /** The record's p, three floats, readable while this record is usable. */
     public FloatArray getP() {

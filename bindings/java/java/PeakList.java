@@ -5,7 +5,7 @@
  * loses records ({@code pop}, {@code remove}, {@code clear},
  * {@code constructor}).
  */
-public final class PeakList extends NativeObject {
+public final class PeakList extends PeakListMethods {
     // The list object itself, without its records.
     private static final long LIST_BYTES = 64;
 
@@ -63,15 +63,14 @@ public final class PeakList extends NativeObject {
         replacingRecords(() -> KestraneJJNI.PeakList_constructor__SWIG_2(ptr(), this, ptrOrZero(peakList), peakList));
     }
 
-    public void destructor() { KestraneJJNI.PeakList_destructor(ptr(), this); }
-    public int length() { return KestraneJJNI.PeakList_length(ptr(), this); }
-
     public void clear() {
         replacingRecords(() -> KestraneJJNI.PeakList_clear(ptr(), this));
     }
 
+    /** Appends a peak, and reports the record it adds. */
+    @Override
     public void add(float x, float y, float intensity) {
-        addingRecords(() -> KestraneJJNI.PeakList_add__SWIG_0(ptr(), this, x, y, intensity));
+        addingRecords(() -> super.add(x, y, intensity));
     }
 
     /** Appends a copy of the record. */
@@ -91,9 +90,6 @@ public final class PeakList extends NativeObject {
         addingRecords(() -> KestraneJJNI.PeakList_find__SWIG_2(ptr(), this, ptrOrZero(frame), frame, maxPeaks,
                 intensityThreshold));
     }
-
-    public void reciprocal(float distance, float wavelength) { KestraneJJNI.PeakList_reciprocal(ptr(), this, distance, wavelength); }
-    public void detector(float distance, float wavelength) { KestraneJJNI.PeakList_detector(ptr(), this, distance, wavelength); }
 
     /** The record at offset, held by the list. */
     public Peak get(int offset) {

@@ -3,7 +3,7 @@
  * {@link #getIntensities} hand out the profile's own storage: unusable once
  * the profile is closed, loaded again or re-initialised.
  */
-public final class Profile extends NativeObject {
+public final class Profile extends ProfileMethods {
     // The profile object itself; each sample is a value and its x and y
     // (12 bytes), each peak a record.
     private static final long PROFILE_BYTES = 128;
@@ -42,12 +42,6 @@ public final class Profile extends NativeObject {
     public void constructor(Kestrane kestrane, int fromX, int fromY, int toX, int toY) {
         replacingSamples(() -> KestraneJJNI.Profile_constructor__SWIG_1(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY));
     }
-
-    public void destructor() { KestraneJJNI.Profile_destructor(ptr(), this); }
-    public int getNPeaks() { return KestraneJJNI.Profile_getNPeaks(ptr(), this); }
-    public int getLength() { return KestraneJJNI.Profile_getLength(ptr(), this); }
-    /** The largest sample, 0 to 4294967295. */
-    public long getMax() { return KestraneJJNI.Profile_getMax(ptr(), this); }
 
     public void loadProfile(Kestrane kestrane, int fromX, int fromY, int toX, int toY) {
         replacingSamples(() -> KestraneJJNI.Profile_loadProfile(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY));
