@@ -972,13 +972,6 @@ const Operation* findOperation(const char* name) {
     return nullptr;
 }
 
-const Form* findFormByJavaName(const char* javaName) {
-    if (!javaName) return nullptr;
-    for (const Form& form : kFormArray.forms)
-        if (std::strcmp(form.javaName, javaName) == 0) return &form;
-    return nullptr;
-}
-
 const Operation* operationOf(const Form& form) {
     for (const Operation& op : kOperations.ops)
         if (&form >= op.forms && &form < op.forms + op.formCount) return &op;

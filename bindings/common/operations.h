@@ -7,8 +7,8 @@
 //   - operationTable() lists the operations in command-table order (the Tcl
 //     and Python tables without their six class / registration entries);
 //     formTable() lists all forms in Java numbering order, which is the
-//     operations' forms one after the other.  findOperation(name) and
-//     findFormByJavaName(name) look them up.
+//     operations' forms one after the other.  findOperation(name) looks an
+//     operation up, operationOf(form) finds a form's.
 //   - A command / function of one form converts each word by params[i].type
 //     into a Value, checks it (see NullRule, Param::elements and the
 //     registry in registry.h), then calls form.call(args, result) inside a
@@ -256,7 +256,6 @@ int formCount();
 
 // Lookups (null when there is no such name).
 const Operation* findOperation(const char* name);
-const Form* findFormByJavaName(const char* javaName);
 // The operation a form belongs to.
 const Operation* operationOf(const Form& form);
 

@@ -15,23 +15,23 @@ struct JavaExceptionRow {
 // Searched from the first row; the row of code 0 ends the table and names
 // the class of every code not listed.
 const JavaExceptionRow javaExceptions[] = {
-    {1, "java/lang/OutOfMemoryError"},
-    {2, "java/io/IOException"},
-    {3, "java/lang/RuntimeException"},
-    {4, "java/lang/IndexOutOfBoundsException"},
-    {5, "java/lang/ArithmeticException"},
-    {6, "java/lang/IllegalArgumentException"},
-    {7, "java/lang/NullPointerException"},
-    {8, "java/lang/RuntimeException"},
-    {9, "java/lang/UnknownError"},
-    {0, "java/lang/UnknownError"},
+    {kOutOfMemoryError, "java/lang/OutOfMemoryError"},
+    {kIOException, "java/io/IOException"},
+    {kRuntimeException, "java/lang/RuntimeException"},
+    {kIndexOutOfBoundsException, "java/lang/IndexOutOfBoundsException"},
+    {kArithmeticException, "java/lang/ArithmeticException"},
+    {kIllegalArgumentException, "java/lang/IllegalArgumentException"},
+    {kNullPointerException, "java/lang/NullPointerException"},
+    {kSystemException, "java/lang/RuntimeException"},
+    {kUnknownError, "java/lang/UnknownError"},
+    {kEndOfTable, "java/lang/UnknownError"},
 };
 
 }  // namespace
 
 void throwJavaException(JNIEnv* env, int code, const char* message) noexcept {
     const JavaExceptionRow* row = javaExceptions;
-    while (row->code != code && row->code != 0) ++row;
+    while (row->code != code && row->code != kEndOfTable) ++row;
     env->ExceptionClear();
     jclass type = env->FindClass(row->className);
     if (type) env->ThrowNew(type, message);

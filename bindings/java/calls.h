@@ -56,7 +56,9 @@ enum JavaExceptionCode {
     kArithmeticException = 5,
     kIllegalArgumentException = 6,
     kNullPointerException = 7,
+    kSystemException = 8,  // a RuntimeException too
     kUnknownError = 9,
+    kEndOfTable = 0,       // the last row: every code not listed
 };
 
 // Replaces any pending Java exception by a new one of the class that `code`

@@ -323,7 +323,7 @@ void makeDefinitions() {
     std::vector<PyMethodDef>& defs = definitions();
     if (!defs.empty()) return;
     const Operation* ops = KB::operationTable();
-    defs.reserve(static_cast<std::size_t>(moduleFunctionCount()) + 1);
+    defs.reserve(static_cast<std::size_t>(KB::operationCount() + kRegistrationCount) + 1);
     for (std::size_t i = 0; i < static_cast<std::size_t>(KB::operationCount()); ++i) {
         defs.push_back({ops[i].name, asMethodSlot(kOperationEntryPoints[i]), METH_FASTCALL, nullptr});
         for (std::size_t r = 0; r < kRegistrationEntryPoints.size(); ++r)
@@ -335,8 +335,6 @@ void makeDefinitions() {
 
 }  // namespace
 
-int moduleFunctionCount() { return KB::operationCount() + kRegistrationCount; }
-
 int addModuleFunctions(PyObject* module) {
     makePlans();
     makeDefinitions();
@@ -344,8 +342,6 @@ int addModuleFunctions(PyObject* module) {
     // function's self and names its __module__.
     return PyModule_AddFunctions(module, definitions().data());
 }
-
-PyObject* libraryErrorClass() { return gLibraryError; }
 
 int makeLibraryErrorClass(PyObject* module) {
     if (!gLibraryError) {

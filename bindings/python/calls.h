@@ -12,12 +12,9 @@ namespace KP {
 // registration function after its last operation), in table order; -1 on
 // failure.
 int addModuleFunctions(PyObject* module);
-// Number of functions addModuleFunctions adds.
-int moduleFunctionCount();
 
-// The exception class of library failures (lib_Kestrane.KestraneError, a
-// RuntimeError); made by the module's initialisation.
-PyObject* libraryErrorClass();
+// Makes the exception class of library failures (lib_Kestrane.KestraneError,
+// a RuntimeError) and adds it to the module; -1 on failure.
 int makeLibraryErrorClass(PyObject* module);
 
 }  // namespace KP

@@ -76,7 +76,6 @@ TEST(OperationTable, FormsAreNumberedAfterTheirOperation) {
             const std::string expected = o.formCount == 1 ? o.name : std::string(o.name) + "__SWIG_" + std::to_string(k);
             EXPECT_EQ(o.forms[k].javaName, expected);
             EXPECT_EQ(KB::operationOf(o.forms[k]), &o);
-            EXPECT_EQ(KB::findFormByJavaName(o.forms[k].javaName), &o.forms[k]);
             // A method's first parameter is its object, named self; a
             // delete_ form takes its object too, but is no method of it.
             const bool self = o.forms[k].paramCount > 0 && std::strcmp(o.forms[k].params[0].name, "self") == 0;
@@ -88,7 +87,6 @@ TEST(OperationTable, FormsAreNumberedAfterTheirOperation) {
         }
     }
     EXPECT_EQ(KB::findOperation("Kestrane"), nullptr);  // class commands are the layers' own
-    EXPECT_EQ(KB::findFormByJavaName("Kestrane_jpeg"), nullptr);
 }
 
 TEST(OperationTable, UsageTexts) {

@@ -71,6 +71,15 @@ PyObject* newShorts(PyObject*, PyObject* list) {
     return KP::newPointerObject(data, KB::moduleType(kUnsignedShort), 0);
 }
 
+// newPacked(bytes): a packed-data object of a frame type holding a copy of
+// the bytes (lib_Kestrane has no constants, so only this module makes one).
+PyObject* newPacked(PyObject*, PyObject* bytes) {
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(bytes, &data, &size) < 0) return nullptr;
+    return KP::newPackedObject(data, static_cast<std::size_t>(size), KB::moduleType(kFrame));
+}
+
 // byteAt(array, i): byte i of an `unsigned char *` array of this module.
 PyObject* byteAt(PyObject*, PyObject* args) {
     PyObject* array;
@@ -105,6 +114,7 @@ PyMethodDef methods[] = {
     {"newBytes", newBytes, METH_O, nullptr},
     {"newShorts", newShorts, METH_O, nullptr},
     {"byteAt", byteAt, METH_VARARGS, nullptr},
+    {"newPacked", newPacked, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

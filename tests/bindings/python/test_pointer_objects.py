@@ -329,3 +329,17 @@ def test_frame_pixels_are_width_by_height_at_most_the_buffer(frame, width, reada
     kestrane.atPos(readable - 1, pixels)
     with pytest.raises(IndexError):
         kestrane.atPos(readable, pixels)
+
+
+def test_packed_data_objects():
+    small = kestrane_second.newPacked(b"\x01\xab")
+    assert type(small).__name__ == "PySwigPacked"
+    assert str(small) == "_01ab_p_KT__Kestrane"
+    assert repr(small) == "<Swig Packed at _01ab_p_KT__Kestrane>"
+    # Ordered by size first, then by the bytes.
+    assert small == kestrane_second.newPacked(b"\x01\xab")
+    assert small < kestrane_second.newPacked(b"\x02\x00") < kestrane_second.newPacked(b"\x00\x00\x00")
+    # Past the 1024-byte text only the type's name is shown.
+    large = kestrane_second.newPacked(bytes(512))
+    assert (str(large), repr(large)) == ("_p_KT__Kestrane", "<Swig Packed _p_KT__Kestrane>")
+    assert str(kestrane_second.newPacked(bytes(511))).startswith("_" + "00" * 511)
