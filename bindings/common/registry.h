@@ -108,8 +108,6 @@ public:
     Problem checkArrays(const Form& form, const Value* args);
     // May throw what the library throws.
     void run(const Form& form, const Value* args, Value& result);
-    // The bookkeeping part of run() after a successful call.
-    void afterCall(const Form& form, const Value* args, const Value& result);
 
     std::size_t size() const { return records.size(); }
     void clear();
@@ -117,6 +115,9 @@ public:
     struct Record;
 
 private:
+    // The bookkeeping part of run() after a successful call.
+    void afterCall(const Form& form, const Value* args, const Value& result);
+
     // Open addressing by (address, type): one probe sequence per lookup,
     // records never removed (a destroyed object keeps its record, marked).
     class Table {
