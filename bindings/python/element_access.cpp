@@ -18,12 +18,29 @@ const KB::Operation& atPosOperation() {
 // holding one, not another module's, no chain whose later links the trial
 // would also look at) whose record is the one this module uses for an
 // array type.
+struct ArrayRecord {
+    const KB::TypeRecord* record;
+    const KB::Form* form;
+};
+
+// The records of the array types are fixed once the module has joined its
+// ring (its own initialisation; another module's records never change them).
+struct ArrayRecords {
+    PyTypeObject* pointerType = pointerObjectType();
+    ArrayRecord arrays[4];
+    ArrayRecords() {
+        const int types[4] = {KB::kIntType, KB::kUnsignedIntType, KB::kUnsignedShortType, KB::kFloatType};
+        for (int i = 0; i < 4; ++i) arrays[i] = {KB::moduleType(types[i]), KB::elementForm(types[i])};
+    }
+};
+
 const KB::Form* directForm(PyObject* array) {
-    if (Py_TYPE(array) != pointerObjectType()) return nullptr;
+    static const ArrayRecords known;
+    if (Py_TYPE(array) != known.pointerType) return nullptr;
     const PySwigObject* p = reinterpret_cast<const PySwigObject*>(array);
     if (p->nextObject || !p->pointer) return nullptr;
-    for (int index : {KB::kIntType, KB::kUnsignedIntType, KB::kUnsignedShortType, KB::kFloatType})
-        if (p->typeRecord == KB::moduleType(index)) return KB::elementForm(index);
+    for (const ArrayRecord& a : known.arrays)
+        if (p->typeRecord == a.record) return a.form;
     return nullptr;
 }
 
