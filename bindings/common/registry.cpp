@@ -1,5 +1,9 @@
 #include "bindings/common/registry.h"
 
+#include <cstddef>
+#include <iterator>
+#include <string>
+
 #include "analysis/peak_list.h"
 #include "analysis/profile.h"
 #include "bindings/common/errors.h"
@@ -30,6 +34,46 @@ namespace {
 using Record = Registry::Record;
 
 std::uint64_t nonNegative(int n) { return n < 0 ? 0 : static_cast<std::uint64_t>(n); }
+
+// Bytes of one element of each type of the table: what an address inside an
+// object or array is measured in.
+std::uint64_t elementBytes(int type) {
+    switch (type) {
+    case kKestraneType: return sizeof(KT::Kestrane);
+    case kKestraneExceptionType: return sizeof(KT::KestraneException);
+    case kPeakListType: return sizeof(KT::PeakList);
+    case kProfileType: return sizeof(KT::Profile);
+    case kPeakType: return sizeof(Peak);
+    case kProfPeakType: return sizeof(ProfPeak);
+    case kFloatType: return sizeof(float);
+    case kIntType: return sizeof(int);
+    case kStringType: return sizeof(std::string);
+    case kUnsignedIntType: return sizeof(unsigned int);
+    case kUnsignedShortType: return sizeof(unsigned short);
+    default: return 1;  // char, unsigned char
+    }
+}
+
+// Bytes a record's elements take, saturated (an extent never wraps around).
+std::uint64_t extentOf(const Record& r) {
+    const std::uint64_t size = elementBytes(r.type);
+    return r.elements > UINT64_MAX / size ? UINT64_MAX : r.elements * size;
+}
+
+// The one field of a record that is handed out as an array of its own:
+// a peak's p (Peak_p_get).
+constexpr std::uint64_t kPeakVectorOffset = offsetof(Peak, p);
+constexpr std::uint64_t kPeakVectorFloats = sizeof(Peak::p) / sizeof(float);
+
+// Whether a handle of type `expected` may stand for a thing of type
+// `actual`, by the cast lists of the type table (each type accepts only
+// itself here; another module of the ring could add more).
+bool accepts(int expected, int actual) {
+    if (expected == actual) return true;
+    TypeRecord* want = moduleType(expected);
+    TypeRecord* have = moduleType(actual);
+    return want && have && have->mangledName && typeCheck(have->mangledName, want) != nullptr;
+}
 
 // Whether the owner still holds the record's address as that storage; the
 // current length of an array on the way.
@@ -134,6 +178,7 @@ void Registry::Table::clear() {
 
 void Registry::clear() {
     records.clear();
+    ranges.clear();
     ++changes;
 }
 
@@ -160,18 +205,24 @@ void Registry::recordObject(const void* address, int typeIndex, std::uint64_t el
     // A record still there was freed behind our back: handles into it end too.
     if (slot) slot->alive = false;
     slot = std::move(record);
+    indexRange(slot);
 }
 
 std::shared_ptr<Registry::Record> Registry::ownerRecord(const void* owner, int ownerType) {
     ++changes;
+    if (std::shared_ptr<Record>* found = records.find(owner, ownerType))
+        if (*found && stillValid(**found)) return *found;
+    // The call just succeeded on the owner, so it lives: another module's
+    // object, an element inside an array handed out here (a peak of a
+    // list's getPeaks: no object of its own), or its record is out of date.
+    Inside inside{};
+    const bool element = findInside(owner, inside);
     std::shared_ptr<Record>& slot = records.slot(owner, ownerType);
-    if (slot && stillValid(*slot)) return slot;
-    // The call just succeeded on the owner, so it lives: unknown until now
-    // (another module's), or its record is out of date.
     if (slot) slot->alive = false;
     slot = std::make_shared<Record>();
     slot->address = owner;
     slot->type = ownerType;
+    slot->ownObject = !element;
     return slot;
 }
 
@@ -186,6 +237,7 @@ void Registry::recordStorage(const void* address, int typeIndex, const void* own
         // record, so handles taken from it (its p) stay valid.
         slot->elements = elements;
         slot->seenGeneration = ownerRec->generation;
+        if (storage != Storage::PeakVector) indexRange(slot);
         return;
     }
     if (slot) slot->alive = false;
@@ -197,6 +249,59 @@ void Registry::recordStorage(const void* address, int typeIndex, const void* own
     slot->storage = storage;
     slot->owner = std::move(ownerRec);
     slot->seenGeneration = slot->owner->generation;
+    // A peak's p lies inside the peak's own range.
+    if (storage != Storage::PeakVector) indexRange(slot);
+}
+
+void Registry::indexRange(const std::shared_ptr<Record>& record) {
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(record->address);
+    const std::uint64_t extent = extentOf(*record);
+    const std::uintptr_t end = extent > UINTPTR_MAX - start ? UINTPTR_MAX : start + extent;
+    auto at = ranges.lower_bound(start);
+    // The same record again (a frame's pixels asked for once more): nothing
+    // new unless it grew over the next entry.
+    if (at != ranges.end() && at->first == start && at->second == record) {
+        auto next = std::next(at);
+        if (next == ranges.end() || next->first >= end) return;
+    }
+    // Whatever the new memory overlaps was freed before it was handed out
+    // again: those entries describe nothing any more.
+    if (at != ranges.begin()) {
+        auto before = std::prev(at);
+        if (extentOf(*before->second) > start - before->first) ranges.erase(before);
+    }
+    while (at != ranges.end() && (at->first == start || at->first < end)) at = ranges.erase(at);
+    ranges.emplace(start, record);
+}
+
+bool Registry::findInside(const void* address, Inside& inside) {
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(address);
+    for (;;) {
+        auto at = ranges.upper_bound(key);
+        if (at == ranges.begin()) return false;
+        --at;
+        Record& r = *at->second;
+        if (!stillValid(r)) {
+            // Ended: an earlier entry may hold the address.
+            ranges.erase(at);
+            continue;
+        }
+        // Live entries do not overlap: the nearest one below is the only candidate.
+        const std::uint64_t offset = key - at->first;
+        if (offset >= extentOf(r)) return false;
+        const std::uint64_t size = elementBytes(r.type);
+        const std::uint64_t within = offset % size;
+        if (within == 0) {
+            inside = {r.type, r.elements - offset / size};
+        } else if (r.type == kPeakType && within >= kPeakVectorOffset &&
+                   within < kPeakVectorOffset + kPeakVectorFloats * sizeof(float) &&
+                   (within - kPeakVectorOffset) % sizeof(float) == 0) {
+            inside = {kFloatType, kPeakVectorFloats - (within - kPeakVectorOffset) / sizeof(float)};
+        } else {
+            inside = {-1, 0};  // inside an element, at no element of any type
+        }
+        return true;
+    }
 }
 
 void Registry::destroyed(const void* address, int typeIndex) {
@@ -210,6 +315,8 @@ void Registry::destroyed(const void* address, int typeIndex) {
         slot->type = typeIndex;
     }
     slot->alive = false;
+    auto range = ranges.find(reinterpret_cast<std::uintptr_t>(address));
+    if (range != ranges.end() && range->second == slot) ranges.erase(range);
 }
 
 void Registry::storageChanged(const void* owner, int ownerType) {
@@ -224,9 +331,40 @@ Lookup Registry::lookup(const void* address, int typeIndex) {
         const bool valid = stillValid(*found);
         result = {valid ? Lifetime::Live : Lifetime::Deleted, valid ? found->elements : 0, found->ownObject,
                   found->owner != nullptr};
+    } else if (address) {
+        result = trueTypeOf(address, typeIndex, false);
     }
     last = {address, typeIndex, changes, result};
     return result;
+}
+
+Lookup Registry::trueTypeOf(const void* address, int typeIndex, bool liveOnly) {
+    const Lookup unknown{Lifetime::Unknown, 0, false, false};
+    const Lookup otherType{Lifetime::OtherType, 0, false, false};
+    // Handed out at this very address as another type.
+    bool ended = false;
+    for (int other = 0; other < kTypeCount; ++other) {
+        if (other == typeIndex) continue;
+        Record* r = findRecord(address, other);
+        if (!r) continue;
+        if (!stillValid(*r)) {
+            ended = true;
+            continue;
+        }
+        if (!accepts(typeIndex, other)) return otherType;
+        return {Lifetime::Live, r->elements, r->ownObject, r->owner != nullptr};
+    }
+    // Inside an object or array handed out: an element of it, or the p of
+    // one of its peaks, is of that element's type; any other place inside
+    // is of no type at all.
+    Inside inside{};
+    if (findInside(address, inside)) {
+        if (inside.type < 0 || !accepts(typeIndex, inside.type)) return otherType;
+        return {Lifetime::Live, inside.elements, false, true};
+    }
+    // An ended handle under another name: the freed memory of one of ours.
+    if (ended && !liveOnly) return otherType;
+    return unknown;
 }
 
 Problem Registry::checkHandle(const Form& form, int argument, const Value& value) {
@@ -235,11 +373,23 @@ Problem Registry::checkHandle(const Form& form, int argument, const Value& value
     if (!value.pointer)
         return {param.null == NullRule::Refuse ? Problem::Null : Problem::None, argument, 0, 0};
     const Lookup found = lookup(value.pointer, typeIndex(param.type));
+    if (found.lifetime == Lifetime::OtherType) return {Problem::WrongType, argument, 0, 0};
     if (found.lifetime == Lifetime::Deleted)
         return {found.inStorage ? Problem::Stale : Problem::Deleted, argument, 0, 0};
     if (form.ownership == Ownership::Destroys && found.lifetime == Lifetime::Live && !found.ownObject)
         return {Problem::NotOwnObject, argument, 0, 0};
     return {Problem::None, argument, 0, 0};
+}
+
+Problem Registry::checkOtherType(const Form& form, int argument, const Value& value) {
+    const Param& param = form.params[argument];
+    const Problem none{Problem::None, argument, 0, 0};
+    // Also a text parameter given as a `char *` pointer (Python).
+    if (typeIndex(param.type) < 0 || !value.pointer) return none;
+    const int type = typeIndex(param.type);
+    if (findRecord(value.pointer, type)) return none;
+    if (trueTypeOf(value.pointer, type, true).lifetime == Lifetime::OtherType) return {Problem::WrongType, argument, 0, 0};
+    return none;
 }
 
 Problem Registry::checkArrays(const Form& form, const Value* args) {
@@ -303,7 +453,13 @@ bool skipsCall(const Form& form, const Value* args) {
     return false;
 }
 
-int problemKind(const Problem& problem) { return problem.kind == Problem::OutOfRange ? kIndexError : kValueError; }
+int problemKind(const Problem& problem) {
+    switch (problem.kind) {
+    case Problem::OutOfRange: return kIndexError;
+    case Problem::WrongType: return kTypeError;
+    default: return kValueError;
+    }
+}
 
 std::string problemMessage(const Operation& op, const Form& form, const Problem& problem, const Value* args) {
     const ArgType type = form.params[problem.argument].type;
@@ -323,16 +479,25 @@ std::string problemMessage(const Operation& op, const Form& form, const Problem&
         return text;
     }
     case Problem::NotOwnObject: return base + " is held by another object and cannot be deleted";
+    case Problem::WrongType: return base;  // the text of a failed conversion
     }
     return base;
+}
+
+bool knownAsOtherType(int typeIndex, const void* address) {
+    return address && registry().lookup(address, typeIndex).lifetime == Lifetime::OtherType;
 }
 
 bool destroyObject(int typeIndex, void* address) {
     if (!address) return false;
     // Never a record held by another object or a library array (a Tcl
-    // command given -acquire on a peak of a list), never twice.
+    // command given -acquire on a peak of a list), never an address known
+    // as another type (a command made with -this from a relabelled
+    // handle), never twice.
     const Lookup found = registry().lookup(address, typeIndex);
-    if (found.lifetime == Lifetime::Deleted || (found.lifetime == Lifetime::Live && !found.ownObject)) return false;
+    if (found.lifetime == Lifetime::Deleted || found.lifetime == Lifetime::OtherType ||
+        (found.lifetime == Lifetime::Live && !found.ownObject))
+        return false;
     for (int i = 0; i < operationCount(); ++i) {
         const Operation& op = operationTable()[i];
         const Form& form = op.forms[0];

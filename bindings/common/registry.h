@@ -20,11 +20,18 @@
 //   4. When the host destroys an object by itself (a Tcl object command that
 //      owns it): destroyObject(typeIndex, address).
 // Addresses the registry never saw (another module's) are Lifetime::Unknown
-// and pass unchanged.  A lookup costs one hash lookup.
+// and pass unchanged.  An address it knows under another type, or one that
+// lies inside an object or array it handed out, is known with its true type:
+// a handle that names it under a type that the type check would not accept
+// from that one (a handle whose type name a script changed) is
+// Lifetime::OtherType, refused as a failed conversion.  A lookup costs one
+// hash lookup; an address with no record under the type asked for costs a
+// few more and one search of the address ranges.
 #ifndef KESTRANE_BINDINGS_COMMON_REGISTRY_H
 #define KESTRANE_BINDINGS_COMMON_REGISTRY_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +44,11 @@ enum class Lifetime : std::uint8_t {
     Unknown,  // never handed out by this binding
     Live,
     Deleted,  // destroyed, or storage its owner no longer holds
+    // Known as a type that the one asked for does not accept: the address
+    // of a live object or array of another type, a place inside one that
+    // is not an element of the type asked for, or an ended handle of
+    // another type.
+    OtherType,
 };
 
 struct Lookup {
@@ -56,6 +68,7 @@ struct Problem {
         TooShort,     // an array with fewer elements than the operation uses
         OutOfRange,   // atPos: a position outside the array
         NotOwnObject, // delete_ of a record held by another object or of a library array
+        WrongType,    // the address is known as something of another type (Lifetime::OtherType)
     };
     Kind kind;
     int argument;             // 0-based index into the form's parameters
@@ -63,7 +76,7 @@ struct Problem {
     std::uint64_t available;  // elements the array holds
 };
 
-// kValueError, or kIndexError for OutOfRange (errors.h).
+// kValueError; kIndexError for OutOfRange, kTypeError for WrongType (errors.h).
 int problemKind(const Problem& problem);
 // "in method 'Kestrane_getWidth', argument 1 of type 'KT::Kestrane *' was deleted" and the like.
 std::string problemMessage(const Operation& op, const Form& form, const Problem& problem, const Value* args);
@@ -86,6 +99,12 @@ public:
 
     // The table-driven checks and the call (steps 1 to 3 above).
     Problem checkHandle(const Form& form, int argument, const Value& value);
+    // Only the WrongType part of checkHandle, for an object of another
+    // module, which is otherwise taken as it is: an address seen live here
+    // as another type is refused, while one whose record here has ended may
+    // have been reused by that module and passes.  Text parameters too,
+    // for a `char *` pointer given in place of a text.
+    Problem checkOtherType(const Form& form, int argument, const Value& value);
     Problem checkArrays(const Form& form, const Value* args);
     // May throw what the library throws.
     void run(const Form& form, const Value* args, Value& result);
@@ -122,8 +141,27 @@ private:
 
     std::shared_ptr<Record> ownerRecord(const void* owner, int ownerType);
     Record* findRecord(const void* address, int type);
+    // What an address without a record of typeIndex is (Unknown, Live or
+    // OtherType); liveOnly ignores ended records of other types.
+    Lookup trueTypeOf(const void* address, int typeIndex, bool liveOnly);
+    // The live object or array whose memory holds address: its type at
+    // that place (-1 inside an element but at no element of a type) and
+    // the elements from there to its end.  False when none does.
+    struct Inside {
+        int type;
+        std::uint64_t elements;
+    };
+    bool findInside(const void* address, Inside& inside);
+    // The memory of a whole object or array (not a field of a record,
+    // which its record's range covers), for findInside.
+    void indexRange(const std::shared_ptr<Record>& record);
 
     Table records;
+    // Start address -> record, for the objects and arrays indexed by
+    // indexRange.  Live ones never overlap: an entry found ended, or one
+    // that a new range overlaps (its memory was freed and reused), is
+    // dropped.
+    std::map<std::uintptr_t, std::shared_ptr<Record>> ranges;
     // The last lookup, so that checkArrays finds the array checkHandle just
     // looked up without searching again; any change of the registry and
     // every call forget it.
@@ -146,6 +184,10 @@ bool skipsCall(const Form& form, const Value* args);
 // destroyed, and a record held by another object or a library array are
 // left alone.
 bool destroyObject(int typeIndex, void* address);
+// True when the address is known as something a handle of typeIndex cannot
+// stand for (Lifetime::OtherType): a host's object made over such a handle
+// owns nothing there.
+bool knownAsOtherType(int typeIndex, const void* address);
 
 }  // namespace KB
 

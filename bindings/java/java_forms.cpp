@@ -1,8 +1,24 @@
 #include "bindings/java/java_forms.h"
 
+#include <cstring>
+
 namespace KJ {
 
 using KB::ArgType;
+
+namespace {
+
+// The functions that test their buffers themselves before they touch them
+// ("original image NULL", "copy image NULL", "NULL image"; writeJpegImage
+// first "NULL image filename").
+bool answersNullBuffers(const KB::Form& form) {
+    static const char* const names[] = {"enlargeImage", "reduceImage", "downSample", "invertImage", "writeJpegImage"};
+    for (const char* name : names)
+        if (std::strcmp(form.javaName, name) == 0) return true;
+    return false;
+}
+
+}  // namespace
 
 JavaKind javaParamKind(ArgType type) {
     switch (type) {
@@ -47,12 +63,14 @@ const char* javaSpelling(JavaKind kind) {
     return "void";
 }
 
-KB::NullRule javaNullRule(const KB::Param& param) {
-    // Frames given as arguments keep the library's own answer to a null
-    // ("NULL image", "NULL frame (other)"); every other null that the
-    // library would dereference is refused before it runs.
-    if (param.null == KB::NullRule::Library && KB::isClassPointer(param.type)) return KB::NullRule::Library;
+KB::NullRule javaNullRule(const KB::Form& form, const KB::Param& param) {
     if (param.null == KB::NullRule::NoOp) return KB::NullRule::NoOp;
+    // Frames given as arguments keep the library's own answer to a null
+    // ("NULL image", "NULL frame (other)"), and so do the buffers and the
+    // file name of the scaling and JPEG functions; every other null that the
+    // library would dereference is refused before it runs.
+    if (param.null == KB::NullRule::Library && (KB::isClassPointer(param.type) || answersNullBuffers(form)))
+        return KB::NullRule::Library;
     return KB::NullRule::Refuse;
 }
 

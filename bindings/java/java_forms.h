@@ -26,8 +26,8 @@ JavaKind javaResultKind(const KB::Form& form);
 // Java spelling of a kind ("int", "long", ..., "String", "void").
 const char* javaSpelling(JavaKind kind);
 
-// What a zero handle or a null String of this parameter does in Java.
-KB::NullRule javaNullRule(const KB::Param& param);
+// What a zero handle or a null String for `param` of `form` does in Java.
+KB::NullRule javaNullRule(const KB::Form& form, const KB::Param& param);
 // The NullPointerException message for a refused zero handle or null String.
 const char* nullMessage(KB::ArgType type);
 

@@ -64,8 +64,8 @@ void throwCurrentFailure(JNIEnv* env) noexcept {
 
 namespace detail {
 
-bool nullGoesOn(JNIEnv* env, const KB::Param& param) noexcept {
-    switch (javaNullRule(param)) {
+bool nullGoesOn(JNIEnv* env, const KB::Form& form, const KB::Param& param) noexcept {
+    switch (javaNullRule(form, param)) {
     case KB::NullRule::Library: return true;
     case KB::NullRule::NoOp: return false;
     case KB::NullRule::Refuse: break;

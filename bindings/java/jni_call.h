@@ -71,10 +71,10 @@ void throwCurrentFailure(JNIEnv* env) noexcept;
 
 namespace detail {
 
-// A zero handle or a null String: true when it goes on to the library (which
-// answers it itself), false when the call ends here, refused with a
-// NullPointerException or (field setters, delete_) doing nothing.
-bool nullGoesOn(JNIEnv* env, const KB::Param& param) noexcept;
+// A zero handle or a null String for `param` of `form`: true when it goes on
+// to the library (which answers it itself), false when the call ends here,
+// refused with a NullPointerException or (field setters, delete_) doing nothing.
+bool nullGoesOn(JNIEnv* env, const KB::Form& form, const KB::Param& param) noexcept;
 
 // A text result as a new String; texts made for the caller are released
 // once NewStringUTF has copied them.
@@ -127,15 +127,16 @@ constexpr bool isCheckedReference = T == KB::ArgType::String || T == KB::ArgType
                                     T == KB::ArgType::PeakListConstRef || T == KB::ArgType::FloatRef;
 
 template <KB::ArgType T>
-inline bool referencePresent(JNIEnv* env, const KB::Param& param, const JavaArg& arg) {
+inline bool referencePresent(JNIEnv* env, const KB::Form& form, const KB::Param& param, const JavaArg& arg) {
     if constexpr (isCheckedReference<T>) {
-        if (arg.j == 0) return nullGoesOn(env, param);
+        if (arg.j == 0) return nullGoesOn(env, form, param);
     }
     return true;
 }
 
 template <KB::ArgType T, class Texts>
-inline bool convert(JNIEnv* env, const KB::Param& param, const JavaArg& arg, KB::Value& value, Texts& texts) {
+inline bool convert(JNIEnv* env, const KB::Form& form, const KB::Param& param, const JavaArg& arg, KB::Value& value,
+                    Texts& texts) {
     if constexpr (T == KB::ArgType::Int) {
         value.i = arg.i;
     } else if constexpr (T == KB::ArgType::UnsignedInt) {
@@ -149,13 +150,13 @@ inline bool convert(JNIEnv* env, const KB::Param& param, const JavaArg& arg, KB:
     } else if constexpr (isText<T>) {
         if (!arg.l) {
             value.text = nullptr;
-            return nullGoesOn(env, param);
+            return nullGoesOn(env, form, param);
         }
         value.text = texts.take(static_cast<jstring>(arg.l));
         return value.text != nullptr;
     } else {
         value.pointer = toPointer(arg.j);
-        if (!value.pointer) return nullGoesOn(env, param);
+        if (!value.pointer) return nullGoesOn(env, form, param);
     }
     return true;
 }
@@ -193,8 +194,8 @@ inline JavaResult callForm(JNIEnv* env, const KB::Form& form, const JavaArg* arg
     Texts texts(env);
     // The references first, then every parameter in order; the first that
     // ends the call ends it.
-    if (!(referencePresent<T>(env, form.params[I], args[I]) && ...)) return zero;
-    if (!(convert<T>(env, form.params[I], args[I], values[I], texts) && ...)) return zero;
+    if (!(referencePresent<T>(env, form, form.params[I], args[I]) && ...)) return zero;
+    if (!(convert<T>(env, form, form.params[I], args[I], values[I], texts) && ...)) return zero;
     KB::Value result;
     result.pointer = nullptr;
     try {

@@ -230,11 +230,20 @@ PyObject* runForm(const Operation& op, const Form& form, Arguments args) {
         held.count = i + 1;
         if (status != kOk) return argumentError(status, op, i, param.type);
         values[i] = c.value;
-        if (!p.handle) continue;
+        if (!p.handle) {
+            // A `char *` pointer object in place of a text comes from another module.
+            if (c.foreign && raiseProblem(op, form, KB::registry().checkOtherType(form, i, values[i]), values))
+                return nullptr;
+            continue;
+        }
         // A null reference or value is refused whatever the parameter's rule.
         if (!c.value.pointer && KB::isReferenceOrValue(param.type)) return nullError(op, i, param.type);
-        // Another module's objects are taken as they are.
-        if (c.foreign) continue;
+        // Another module's objects are taken as they are, unless their
+        // address is one of ours, live as another type (a relabelled pointer).
+        if (c.foreign) {
+            if (raiseProblem(op, form, KB::registry().checkOtherType(form, i, values[i]), values)) return nullptr;
+            continue;
+        }
         if (raiseProblem(op, form, checkHandle(form, i, values, p.typeIndex), values)) return nullptr;
     }
     // Finding "this" may run Python code (a property, __getattr__) that

@@ -6,6 +6,7 @@
 
 #include "bindings/common/errors.h"
 #include "bindings/common/operations.h"
+#include "bindings/common/owned_pointers.h"
 #include "bindings/common/registry.h"
 #include "bindings/tcl/tcl_element_access.h"
 #include "bindings/tcl/tcl_objects.h"
@@ -88,8 +89,10 @@ int convertWord(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& for
     case A::CharPtr:
     case A::CharConstPtr: status = asCString(word, &value.text); break;
     default: {
-        int flags = form.ownership == KB::Ownership::Destroys && index == 0 ? kDisownFlag : 0;
-        if (convertHandle(interp, word, &value.pointer, expectedType(param.type), flags) != 0) {
+        // A delete_ form's self leaves the owned-pointer table only once every
+        // check has passed (runForm): a refused word takes nothing from the
+        // object it names.
+        if (convertHandle(interp, word, &value.pointer, expectedType(param.type), 0) != 0) {
             status = wrongKind;
         } else if (value.pointer == nullptr && KB::isReferenceOrValue(param.type)) {
             // A reference or a value has no null: its own conversion fails,
@@ -161,6 +164,7 @@ int runForm(Tcl_Interp* interp, const KB::Operation& op, const KB::Form& form, i
         }
         KB::Problem problem = registry.checkArrays(form, args);
         if (problem.kind != KB::Problem::None) return problemError(interp, op, form, problem, args);
+        if (form.ownership == KB::Ownership::Destroys && args[0].pointer) KB::disownPointer(args[0].pointer);
         Tcl_ResetResult(interp);
         KB::Value result = {};
         registry.run(form, args, result);

@@ -77,7 +77,12 @@ void destroyOwned(const InstanceRecord& instance) {
 
 void deleteInstance(ClientData clientData) {
     InstanceRecord* instance = static_cast<InstanceRecord*>(clientData);
-    if (instance->owner && KB::disownPointer(instance->address)) destroyOwned(*instance);
+    // A command made with -this over a relabelled handle (a frame's address
+    // under the name of a list) has nothing to destroy, and the address
+    // stays owned by the command of the object that really lives there.
+    if (instance->owner && !KB::knownAsOtherType(instance->classRecord->typeIndex, instance->address) &&
+        KB::disownPointer(instance->address))
+        destroyOwned(*instance);
     Tcl_DecrRefCount(instance->handleObject);
     delete instance;
 }

@@ -6,28 +6,59 @@
  * out by the frame ({@link #getImage()}, {@link #getR()}, ...) belong to it:
  * they become unreadable when the frame is closed or its storage is replaced
  * (a load, {@code constructor}, {@code destructor}, {@code setImage}).
+ *
+ * <p>A frame nobody closed is freed once it is unreachable.  Frames, peak
+ * lists and profiles count the native memory they hold; once the total
+ * passes 256 MiB (or the system property {@code kestrane.nativeMemoryLimit},
+ * in bytes or with k, m or g), making more first waits for a collection to
+ * free the objects that were dropped.
  */
 public final class Kestrane extends NativeObject {
+    // What a frame holds besides its pixels: the object itself with its copy
+    // of the raw header (4 KiB), the three vectors and the header texts.
+    private static final long FRAME_BYTES = 8L << 10;
+
     /** An empty frame. */
     public Kestrane() {
         super(KestraneJJNI.new_Kestrane__SWIG_0(), KestraneJJNI::delete_Kestrane);
+        reportPixels();
     }
 
     /** A frame loaded from a detector file. */
     public Kestrane(String filename) {
         super(KestraneJJNI.new_Kestrane__SWIG_1(filename), KestraneJJNI::delete_Kestrane);
+        reportPixels();
+    }
+
+    /**
+     * Reports the memory of a pixel buffer just made, replaced or freed.
+     * Every call that makes one (a load, setImage) makes it of width x height
+     * pixels, and the calls that free it set the size to 0.
+     */
+    private void reportPixels() {
+        holding(FRAME_BYTES + 4L * Math.max(0, getWidth()) * Math.max(0, getHeight()));
+    }
+
+    /** Runs a call that may make, replace or free the pixel buffer. */
+    private void remakingPixels(Runnable call) {
+        ptr();  // a closed frame is refused before anything runs
+        try {
+            changingStorage(call);
+        } finally {
+            reportPixels();
+        }
     }
 
     public void constructor() {
-        changingStorage(() -> KestraneJJNI.Kestrane_constructor__SWIG_0(ptr(), this));
+        remakingPixels(() -> KestraneJJNI.Kestrane_constructor__SWIG_0(ptr(), this));
     }
 
     public void constructor(String filename) {
-        changingStorage(() -> KestraneJJNI.Kestrane_constructor__SWIG_1(ptr(), this, filename));
+        remakingPixels(() -> KestraneJJNI.Kestrane_constructor__SWIG_1(ptr(), this, filename));
     }
 
     public void destructor() {
-        changingStorage(() -> KestraneJJNI.Kestrane_destructor(ptr(), this));
+        remakingPixels(() -> KestraneJJNI.Kestrane_destructor(ptr(), this));
     }
 
     public int getWidth() { return KestraneJJNI.Kestrane_getWidth(ptr(), this); }
@@ -110,6 +141,7 @@ public final class Kestrane extends NativeObject {
         } finally {
             NativeArray.keepOwners(copy);
             storageChanged();
+            reportPixels();
         }
     }
 
@@ -119,8 +151,11 @@ public final class Kestrane extends NativeObject {
     public void sum(Kestrane other) { KestraneJJNI.Kestrane_sum(ptr(), this, ptrOrZero(other), other); }
 
     public void load(String fileName) {
-        changingStorage(() -> KestraneJJNI.Kestrane_load(ptr(), this, fileName));
+        remakingPixels(() -> KestraneJJNI.Kestrane_load(ptr(), this, fileName));
     }
+
+    // loadHeader and loadCompressed read headers only (the JPEG 2000 image
+    // always fails): the pixels stay as they were.
 
     public void loadHeader(String fileName) {
         changingStorage(() -> KestraneJJNI.Kestrane_loadHeader(ptr(), this, fileName));

@@ -65,7 +65,8 @@ abstract class NativeArray {
 
     /**
      * The address of an array argument that an operation reads or writes
-     * count elements of; 0 for null, which the native refuses.
+     * count elements of; 0 for null, which the native refuses or the
+     * library answers with its own message.
      */
     static long argument(NativeArray array, long count, String operation) {
         return array == null ? 0 : array.ptrFor(count, operation);

@@ -12,30 +12,58 @@ import java.util.function.LongConsumer;
  * {@link Profile}); it keeps that owner reachable, never frees anything, and
  * becomes unusable once the owner is closed or has replaced that storage.
  *
+ * <p>Owners whose library objects grow (frames, peak lists, profiles) report
+ * what they hold to {@link NativeMemory}, so that objects nobody closed are
+ * collected before their native memory piles up.  Records and exception
+ * objects report nothing: they hold no more than their Java side does, so the
+ * heap fills up first.
+ *
  * <p>Like the library objects behind them, these objects are not synchronised:
  * calls that reach one object must not overlap.
  */
 abstract class NativeObject implements AutoCloseable {
     private static final Cleaner CLEANER = Cleaner.create();
 
-    /** Frees one library object; holds no reference to the Java object. */
+    /**
+     * Frees one library object and gives back the native memory reported for
+     * it; holds no reference to the Java object.  Runs at most once, on
+     * close() or from the Cleaner's thread.
+     */
     private static final class Release implements Runnable {
         private final long handle;
         private final LongConsumer delete;
+        private long bytes;
+        private boolean done;
 
         Release(long handle, LongConsumer delete) {
             this.handle = handle;
             this.delete = delete;
         }
 
+        /** Records that the object now holds held bytes; returns the growth (negative: shrinkage). */
+        synchronized long account(long held) {
+            if (done) return 0;
+            long change = held - bytes;
+            bytes = held;
+            return change;
+        }
+
         @Override
         public void run() {
+            long freed;
+            synchronized (this) {
+                done = true;
+                freed = bytes;
+                bytes = 0;
+            }
             delete.accept(handle);
+            NativeMemory.release(freed);
         }
     }
 
     private final long handle;
     private final Cleaner.Cleanable release;
+    private final Release releaseAction;
     private final NativeObject owner;
     private final long ownerGeneration;
     private boolean closed;
@@ -46,7 +74,8 @@ abstract class NativeObject implements AutoCloseable {
     /** An object that owns its handle and frees it with {@code delete}. */
     NativeObject(long handle, LongConsumer delete) {
         this.handle = handle;
-        this.release = CLEANER.register(this, new Release(handle, delete));
+        this.releaseAction = new Release(handle, delete);
+        this.release = CLEANER.register(this, releaseAction);
         this.owner = null;
         this.ownerGeneration = 0;
     }
@@ -55,6 +84,7 @@ abstract class NativeObject implements AutoCloseable {
     NativeObject(long handle, NativeObject owner) {
         this.handle = handle;
         this.release = null;
+        this.releaseAction = null;
         this.owner = owner;
         this.ownerGeneration = owner == null ? 0 : owner.generation;
     }
@@ -64,6 +94,19 @@ abstract class NativeObject implements AutoCloseable {
     public void close() {
         closed = true;
         if (release != null) release.clean();
+    }
+
+    /**
+     * Reports the native memory the library object holds now (an estimate,
+     * taken after each call that may make or free its storage), so that
+     * unreachable objects are collected before too much is held.  Views
+     * report nothing: their owner does.
+     */
+    final void holding(long bytes) {
+        if (releaseAction == null) return;
+        long change = releaseAction.account(bytes);
+        if (change > 0) NativeMemory.reserve(change);
+        else NativeMemory.release(-change);
     }
 
     /** Whether the methods of this object may still be called. */

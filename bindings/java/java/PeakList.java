@@ -6,52 +6,90 @@
  * {@code constructor}).
  */
 public final class PeakList extends NativeObject {
+    // The list object itself, without its records.
+    private static final long LIST_BYTES = 64;
+
     public PeakList() {
         super(KestraneJJNI.new_PeakList__SWIG_0(), KestraneJJNI::delete_PeakList);
+        reportRecords();
     }
 
     /** The spots of one search of the frame. */
     public PeakList(Kestrane frame) {
         super(KestraneJJNI.new_PeakList__SWIG_1(ptrOrZero(frame), frame), KestraneJJNI::delete_PeakList);
+        reportRecords();
     }
 
     /** A copy of another list. */
     public PeakList(PeakList peakList) {
         super(KestraneJJNI.new_PeakList__SWIG_2(ptrOrZero(peakList), peakList), KestraneJJNI::delete_PeakList);
+        reportRecords();
+    }
+
+    /** Reports the memory of the records after a call that added or removed some. */
+    private void reportRecords() {
+        holding(LIST_BYTES + Peak.SIZE * Math.max(0, length()));
+    }
+
+    /** Runs a call that replaces the records, then reports them. */
+    private void replacingRecords(Runnable call) {
+        ptr();  // a closed object is refused before anything runs
+        try {
+            changingStorage(call);
+        } finally {
+            reportRecords();
+        }
+    }
+
+    /** Runs a call that appends records, then reports them. */
+    private void addingRecords(Runnable call) {
+        ptr();  // a closed object is refused before anything runs
+        try {
+            call.run();
+        } finally {
+            reportRecords();
+        }
     }
 
     public void constructor() {
-        changingStorage(() -> KestraneJJNI.PeakList_constructor__SWIG_0(ptr(), this));
+        replacingRecords(() -> KestraneJJNI.PeakList_constructor__SWIG_0(ptr(), this));
     }
 
     public void constructor(Kestrane frame) {
-        changingStorage(() -> KestraneJJNI.PeakList_constructor__SWIG_1(ptr(), this, ptrOrZero(frame), frame));
+        replacingRecords(() -> KestraneJJNI.PeakList_constructor__SWIG_1(ptr(), this, ptrOrZero(frame), frame));
     }
 
     public void constructor(PeakList peakList) {
-        changingStorage(() -> KestraneJJNI.PeakList_constructor__SWIG_2(ptr(), this, ptrOrZero(peakList), peakList));
+        replacingRecords(() -> KestraneJJNI.PeakList_constructor__SWIG_2(ptr(), this, ptrOrZero(peakList), peakList));
     }
 
     public void destructor() { KestraneJJNI.PeakList_destructor(ptr(), this); }
     public int length() { return KestraneJJNI.PeakList_length(ptr(), this); }
 
     public void clear() {
-        changingStorage(() -> KestraneJJNI.PeakList_clear(ptr(), this));
+        replacingRecords(() -> KestraneJJNI.PeakList_clear(ptr(), this));
     }
 
-    public void add(float x, float y, float intensity) { KestraneJJNI.PeakList_add__SWIG_0(ptr(), this, x, y, intensity); }
+    public void add(float x, float y, float intensity) {
+        addingRecords(() -> KestraneJJNI.PeakList_add__SWIG_0(ptr(), this, x, y, intensity));
+    }
 
     /** Appends a copy of the record. */
-    public void add(Peak peak) { KestraneJJNI.PeakList_add__SWIG_1(ptr(), this, ptrOrZero(peak), peak); }
+    public void add(Peak peak) {
+        addingRecords(() -> KestraneJJNI.PeakList_add__SWIG_1(ptr(), this, ptrOrZero(peak), peak));
+    }
 
-    public void find(Kestrane frame) { KestraneJJNI.PeakList_find__SWIG_0(ptr(), this, ptrOrZero(frame), frame); }
+    public void find(Kestrane frame) {
+        addingRecords(() -> KestraneJJNI.PeakList_find__SWIG_0(ptr(), this, ptrOrZero(frame), frame));
+    }
 
     public void find(Kestrane frame, int maxPeaks) {
-        KestraneJJNI.PeakList_find__SWIG_1(ptr(), this, ptrOrZero(frame), frame, maxPeaks);
+        addingRecords(() -> KestraneJJNI.PeakList_find__SWIG_1(ptr(), this, ptrOrZero(frame), frame, maxPeaks));
     }
 
     public void find(Kestrane frame, int maxPeaks, float intensityThreshold) {
-        KestraneJJNI.PeakList_find__SWIG_2(ptr(), this, ptrOrZero(frame), frame, maxPeaks, intensityThreshold);
+        addingRecords(() -> KestraneJJNI.PeakList_find__SWIG_2(ptr(), this, ptrOrZero(frame), frame, maxPeaks,
+                intensityThreshold));
     }
 
     public void reciprocal(float distance, float wavelength) { KestraneJJNI.PeakList_reciprocal(ptr(), this, distance, wavelength); }
@@ -64,11 +102,13 @@ public final class PeakList extends NativeObject {
 
     /** Takes the record at offset out of the list and returns it as a record of its own. */
     public Peak pop(int offset) {
+        long self = ptr();
         long copy;
         try {
-            copy = KestraneJJNI.PeakList_pop(ptr(), this, offset);
+            copy = KestraneJJNI.PeakList_pop(self, this, offset);
         } finally {
             storageChanged();
+            reportRecords();
         }
         return new Peak(copy);
     }
@@ -100,15 +140,17 @@ public final class PeakList extends NativeObject {
     }
 
     public void remove(int offset) {
-        changingStorage(() -> KestraneJJNI.PeakList_remove__SWIG_0(ptr(), this, offset));
+        replacingRecords(() -> KestraneJJNI.PeakList_remove__SWIG_0(ptr(), this, offset));
     }
 
     /** Removes the peaks within width of the ring (x, y, r); returns how many. */
     public int remove(float width, float x, float y, float r) {
+        long self = ptr();
         try {
-            return KestraneJJNI.PeakList_remove__SWIG_1(ptr(), this, width, x, y, r);
+            return KestraneJJNI.PeakList_remove__SWIG_1(self, this, width, x, y, r);
         } finally {
             storageChanged();
+            reportRecords();
         }
     }
 }

@@ -4,21 +4,43 @@
  * the profile is closed, loaded again or re-initialised.
  */
 public final class Profile extends NativeObject {
+    // The profile object itself; each sample is a value and its x and y
+    // (12 bytes), each peak a record.
+    private static final long PROFILE_BYTES = 128;
+    private static final long SAMPLE_BYTES = 12;
+
     public Profile() {
         super(KestraneJJNI.new_Profile__SWIG_0(), KestraneJJNI::delete_Profile);
+        reportSamples();
     }
 
     public Profile(Kestrane kestrane, int fromX, int fromY, int toX, int toY) {
         super(KestraneJJNI.new_Profile__SWIG_1(ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY),
                 KestraneJJNI::delete_Profile);
+        reportSamples();
+    }
+
+    /** Reports the memory of the samples and peaks after a call that replaced them. */
+    private void reportSamples() {
+        holding(PROFILE_BYTES + SAMPLE_BYTES * Math.max(0, getLength()) + ProfPeak.SIZE * Math.max(0, getNPeaks()));
+    }
+
+    /** Runs a call that replaces the samples and peaks, then reports them. */
+    private void replacingSamples(Runnable call) {
+        ptr();  // a closed object is refused before anything runs
+        try {
+            changingStorage(call);
+        } finally {
+            reportSamples();
+        }
     }
 
     public void constructor() {
-        changingStorage(() -> KestraneJJNI.Profile_constructor__SWIG_0(ptr(), this));
+        replacingSamples(() -> KestraneJJNI.Profile_constructor__SWIG_0(ptr(), this));
     }
 
     public void constructor(Kestrane kestrane, int fromX, int fromY, int toX, int toY) {
-        changingStorage(() -> KestraneJJNI.Profile_constructor__SWIG_1(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY));
+        replacingSamples(() -> KestraneJJNI.Profile_constructor__SWIG_1(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY));
     }
 
     public void destructor() { KestraneJJNI.Profile_destructor(ptr(), this); }
@@ -28,7 +50,7 @@ public final class Profile extends NativeObject {
     public long getMax() { return KestraneJJNI.Profile_getMax(ptr(), this); }
 
     public void loadProfile(Kestrane kestrane, int fromX, int fromY, int toX, int toY) {
-        changingStorage(() -> KestraneJJNI.Profile_loadProfile(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY));
+        replacingSamples(() -> KestraneJJNI.Profile_loadProfile(ptr(), this, ptrOrZero(kestrane), kestrane, fromX, fromY, toX, toY));
     }
 
     /** The peak at offset, held by the profile. */

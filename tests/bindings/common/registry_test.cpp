@@ -257,15 +257,147 @@ TEST_F(RegistryTest, ProfileStorage) {
 }
 
 TEST_F(RegistryTest, FreedAddressesAreReused) {
-    int storage[2] = {};
-    KB::registry().destroyed(&storage[0], KB::kPeakType);  // destroyed without being handed out here
-    EXPECT_EQ(KB::registry().lookup(&storage[0], KB::kPeakType).lifetime, KB::Lifetime::Deleted);
-    KB::registry().recordObject(&storage[0], KB::kPeakType, 1);  // a new object at the same address
-    EXPECT_EQ(KB::registry().lookup(&storage[0], KB::kPeakType).lifetime, KB::Lifetime::Live);
-    // The same address as another type is another handle.
-    EXPECT_EQ(KB::registry().lookup(&storage[0], KB::kFloatType).lifetime, KB::Lifetime::Unknown);
-    KB::registry().storageChanged(&storage[1], KB::kPeakType);  // unknown: nothing to do
-    EXPECT_EQ(KB::registry().lookup(&storage[1], KB::kPeakType).lifetime, KB::Lifetime::Unknown);
+    alignas(Peak) unsigned char storage[2 * sizeof(Peak)] = {};
+    void* first = storage;
+    void* second = storage + sizeof(Peak);
+    KB::registry().destroyed(first, KB::kPeakType);  // destroyed without being handed out here
+    EXPECT_EQ(KB::registry().lookup(first, KB::kPeakType).lifetime, KB::Lifetime::Deleted);
+    KB::registry().recordObject(first, KB::kPeakType, 1);  // a new object at the same address
+    EXPECT_EQ(KB::registry().lookup(first, KB::kPeakType).lifetime, KB::Lifetime::Live);
+    KB::registry().storageChanged(second, KB::kPeakType);  // unknown: nothing to do
+    EXPECT_EQ(KB::registry().lookup(second, KB::kPeakType).lifetime, KB::Lifetime::Unknown);  // just past the first
+
+    // Memory freed and handed out again as something else: the new object
+    // is what the address holds now, inside as at its start.
+    KB::registry().destroyed(first, KB::kPeakType);
+    KB::registry().recordObject(storage, KB::kUnsignedIntType, sizeof storage / sizeof(unsigned), false);
+    EXPECT_EQ(KB::registry().lookup(second, KB::kUnsignedIntType).lifetime, KB::Lifetime::Live);
+    EXPECT_EQ(KB::registry().lookup(second, KB::kPeakType).lifetime, KB::Lifetime::OtherType);
+}
+
+// Handles whose type name was changed (a Tcl script can edit a handle's
+// text): an address handed out here is known with its true type.
+TEST_F(RegistryTest, RelabelledHandlesAreRefused) {
+    Value frame = newFrame(path);
+    Value list = invoke("new_PeakList", 0, {}).result;
+    invoke("PeakList_add", 0, {list, real(1), real(2), real(3)});
+    invoke("PeakList_add", 0, {list, real(4), real(5), real(6)});
+    Value message = invoke("new_KestraneException", 0, {}).result;
+    Value profile = invoke("new_Profile", 1, {frame, num(0), num(0), num(11), num(0)}).result;
+    struct Handle {
+        const char* name;
+        Value value;
+        int type;
+    } handles[] = {
+        {"frame", frame, KB::kKestraneType},
+        {"exception", message, KB::kKestraneExceptionType},
+        {"list", list, KB::kPeakListType},
+        {"profile", profile, KB::kProfileType},
+        {"new peak", invoke("new_Peak", 0, {}).result, KB::kPeakType},
+        {"peak of a list", invoke("PeakList_get", 0, {list, num(1)}).result, KB::kPeakType},
+        {"profile peak", invoke("new_ProfPeak", 0, {}).result, KB::kProfPeakType},
+        {"pixels", invoke("Kestrane_getImage", 0, {frame}).result, KB::kUnsignedIntType},
+        {"r", invoke("Kestrane_getR", 0, {frame}).result, KB::kFloatType},
+        {"histogram", invoke("Kestrane_histogram", 0, {frame}).result, KB::kIntType},
+        {"samples", invoke("Profile_getIntensities", 0, {profile}).result, KB::kUnsignedIntType},
+        {"message text", invoke("KestraneException_getMessage", 0, {message}).result, KB::kStringType},
+    };
+    // One form that takes each type as its first handle.
+    struct Probe {
+        int type;
+        const char* op;
+        int form;
+        int argument;
+    } probes[] = {
+        {KB::kKestraneType, "Kestrane_getWidth", 0, 0},       {KB::kKestraneExceptionType, "KestraneException_getMessage", 0, 0},
+        {KB::kPeakListType, "delete_PeakList", 0, 0},         {KB::kProfileType, "Profile_getLength", 0, 0},
+        {KB::kPeakType, "Peak_x_set", 0, 0},                  {KB::kProfPeakType, "ProfPeak_intensity_set", 0, 0},
+        {KB::kIntType, "atPos", 0, 1},                        {KB::kUnsignedIntType, "atPos", 1, 1},
+        {KB::kUnsignedShortType, "byteSwap", 0, 0},           {KB::kFloatType, "atPos", 3, 1},
+        {KB::kUnsignedCharType, "invertImage", 0, 0},         {KB::kStringType, "guessFormat", 0, 0},
+    };
+    for (const Handle& h : handles) {
+        for (const Probe& probe : probes) {
+            SCOPED_TRACE(std::string(h.name) + " as " + probe.op);
+            const KB::Lifetime lifetime = KB::registry().lookup(h.value.pointer, probe.type).lifetime;
+            if (probe.type == h.type) {
+                EXPECT_EQ(lifetime, KB::Lifetime::Live);
+                continue;
+            }
+            EXPECT_EQ(lifetime, KB::Lifetime::OtherType);
+            const KB::Operation& op = *KB::findOperation(probe.op);
+            const KB::Form& form = op.forms[probe.form];
+            std::vector<Value> args(static_cast<std::size_t>(form.paramCount), num(0));
+            args[static_cast<std::size_t>(probe.argument)] = h.value;
+            Outcome o = invoke(probe.op, probe.form, args);
+            EXPECT_EQ(o.problem, Problem::WrongType);
+            EXPECT_EQ(o.kind, KB::kTypeError);
+            EXPECT_EQ(o.message, KB::argumentMessage(op.name, probe.argument + 1, form.params[probe.argument].type));
+            // Another module's pointer to the same address: refused as well.
+            EXPECT_EQ(KB::registry().checkOtherType(form, probe.argument, h.value).kind, Problem::WrongType);
+        }
+    }
+    EXPECT_FALSE(KB::destroyObject(KB::kPeakListType, frame.pointer));  // an owning Tcl command made with -this
+    EXPECT_EQ(invoke("Kestrane_getWidth", 0, {frame}).result.i, 12);
+
+    // A deleted object's address under another name is refused too; another
+    // module's object there (the memory reused) is not this module's to refuse.
+    Value doomed = newFrame(path);
+    invoke("delete_Kestrane", 0, {doomed});
+    EXPECT_EQ(invoke("PeakList_length", 0, {doomed}).problem, Problem::WrongType);
+    EXPECT_EQ(KB::registry().checkOtherType(KB::findOperation("PeakList_length")->forms[0], 0, doomed).kind, Problem::None);
+    int foreign[4] = {};
+    EXPECT_EQ(invoke("atPos", 0, {num(3), ptr(foreign)}).problem, Problem::None);
+    EXPECT_EQ(KB::registry().lookup(foreign, KB::kPeakType).lifetime, KB::Lifetime::Unknown);
+
+    invoke("delete_Peak", 0, {handles[4].value});
+    invoke("delete_ProfPeak", 0, {handles[6].value});
+    delete[] static_cast<int*>(handles[9].value.pointer);
+    delete static_cast<std::string*>(handles[11].value.pointer);
+    invoke("delete_Profile", 0, {profile});
+    invoke("delete_PeakList", 0, {list});
+    invoke("delete_Kestrane", 0, {frame});
+}
+
+// Addresses inside what was handed out: an element of an array, a peak of
+// an array of peaks, a peak's p are known with their type and the elements
+// left; any other place inside an object is of no type.
+TEST_F(RegistryTest, AddressesInsideHandedOutMemory) {
+    Value frame = newFrame(path);
+    auto* pixels = static_cast<unsigned*>(invoke("Kestrane_getImage", 0, {frame}).result.pointer);
+    KB::Lookup third = KB::registry().lookup(pixels + 2, KB::kUnsignedIntType);
+    EXPECT_EQ(third.lifetime, KB::Lifetime::Live);
+    EXPECT_EQ(third.elements, 118u);
+    EXPECT_FALSE(third.ownObject);
+    EXPECT_EQ(invoke("atPos", 1, {num(117), ptr(pixels + 2)}).result.i, 119);
+    EXPECT_EQ(invoke("atPos", 1, {num(118), ptr(pixels + 2)}).problem, Problem::OutOfRange);
+    EXPECT_EQ(KB::registry().lookup(pixels + 2, KB::kIntType).lifetime, KB::Lifetime::OtherType);
+    EXPECT_EQ(KB::registry().lookup(reinterpret_cast<char*>(pixels) + 2, KB::kUnsignedIntType).lifetime,
+              KB::Lifetime::OtherType);  // between two pixels
+    EXPECT_EQ(KB::registry().lookup(pixels + 120, KB::kUnsignedIntType).lifetime, KB::Lifetime::Unknown);  // past the end
+
+    char* inFrame = static_cast<char*>(frame.pointer) + sizeof(int);
+    for (int type = 0; type < KB::kTypeCount; ++type)
+        EXPECT_EQ(KB::registry().lookup(inFrame, type).lifetime, KB::Lifetime::OtherType) << type;
+
+    Value list = invoke("new_PeakList", 0, {}).result;
+    for (int i = 0; i < 3; ++i) invoke("PeakList_add", 0, {list, real(static_cast<float>(i)), real(0), real(1)});
+    Peak* peaks = static_cast<Peak*>(invoke("PeakList_getPeaks", 0, {list}).result.pointer);
+    EXPECT_FLOAT_EQ(invoke("Peak_x_get", 0, {ptr(peaks + 2)}).result.f, 2.0f);
+    EXPECT_EQ(invoke("delete_Peak", 0, {ptr(peaks + 1)}).problem, Problem::NotOwnObject);
+    invoke("Peak_p_get", 0, {ptr(peaks + 1)});  // records the peak as the owner of its p
+    EXPECT_EQ(invoke("delete_Peak", 0, {ptr(peaks + 1)}).problem, Problem::NotOwnObject);
+    KB::Lookup vector = KB::registry().lookup(&peaks[1].p[1], KB::kFloatType);
+    EXPECT_EQ(vector.lifetime, KB::Lifetime::Live);
+    EXPECT_EQ(vector.elements, 2u);
+    EXPECT_EQ(KB::registry().lookup(&peaks[1].y, KB::kFloatType).lifetime, KB::Lifetime::OtherType);
+    delete[] peaks;
+
+    // A frame deleted: what lay inside it is no longer known.
+    invoke("delete_Kestrane", 0, {frame});
+    EXPECT_EQ(KB::registry().lookup(inFrame, KB::kIntType).lifetime, KB::Lifetime::Unknown);
+    EXPECT_EQ(KB::registry().lookup(pixels + 2, KB::kUnsignedIntType).lifetime, KB::Lifetime::Unknown);
+    invoke("delete_PeakList", 0, {list});
 }
 
 }  // namespace

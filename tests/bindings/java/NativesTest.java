@@ -245,16 +245,8 @@ public class NativesTest {
         assertNpe("Attempt to dereference null int array", () -> KestraneJJNI.isInsideTriangle(0, 1, 1));
         assertNpe("Attempt to dereference null unsigned int array", () -> KestraneJJNI.byteSwap__SWIG_1(0));
         assertNpe("Attempt to dereference null unsigned short array", () -> KestraneJJNI.byteSwap__SWIG_0(0));
-        assertNpe("Attempt to dereference null unsigned int array", () -> KestraneJJNI.enlargeImage(0, 2, 2, 2, 0));
-        assertNpe("Attempt to dereference null unsigned int array", () -> KestraneJJNI.reduceImage(0, 2, 2, 2, 0));
-        assertNpe("Attempt to dereference null unsigned char array", () -> KestraneJJNI.invertImage(0, 2, 2));
-        assertNpe("Attempt to dereference null unsigned int array",
-                () -> KestraneJJNI.writeJpegImage(0, 2, 2, 85, true, "x.jpg"));
         long frame = KestraneJJNI.new_Kestrane__SWIG_1(TestFrames.small());
-        long pixels = KestraneJJNI.Kestrane_getImage__SWIG_0(frame, null);
         assertNpe("Attempt to dereference null unsigned int array", () -> KestraneJJNI.Kestrane_setImage(frame, null, 0));
-        assertNpe("Attempt to dereference null unsigned char array",
-                () -> KestraneJJNI.downSample(pixels, 2, 2, true, 0));
         // A null String where the library needs a text.
         String noText = "Attempt to dereference null String";
         assertNpe(noText, () -> KestraneJJNI.new_Kestrane__SWIG_1(null));
@@ -262,10 +254,42 @@ public class NativesTest {
         assertNpe(noText, () -> KestraneJJNI.Kestrane_setOscAxis(frame, null, null));
         assertNpe(noText, () -> KestraneJJNI.Kestrane_load(frame, null, null));
         assertNpe(noText, () -> KestraneJJNI.Kestrane_loadHeader(frame, null, null));
-        assertNpe(noText, () -> KestraneJJNI.writeJpegImage(pixels, 20, 10, 85, true, null));
         assertEquals(20, KestraneJJNI.Kestrane_getWidth(frame, null));
         KestraneJJNI.delete_Kestrane(frame);
         KestraneJJNI.delete_Peak(peak);
+    }
+
+    @Test
+    public void nullBuffersOfTheScalingAndJpegFunctionsReachTheLibrary() throws Exception {
+        long frame = KestraneJJNI.new_Kestrane__SWIG_1(TestFrames.small());
+        long pixels = KestraneJJNI.Kestrane_getImage__SWIG_0(frame, null);
+        Path jpeg = TestFrames.workingDirectory().resolve("null-buffer.jpg");
+        String name = jpeg.toString();
+        Files.deleteIfExists(jpeg);
+        // The library tests the original first, then the copy, then the size.
+        String[] messages = {
+            "original image NULL", "copy image NULL", "original image NULL", "copy image NULL",
+            "original image NULL", "copy image NULL", "original image NULL", "NULL image",
+            "NULL image", "NULL image filename", "NULL image filename",
+        };
+        Runnable[] calls = {
+            () -> KestraneJJNI.enlargeImage(0, 20, 10, 2, pixels),
+            () -> KestraneJJNI.enlargeImage(pixels, 20, 10, 2, 0),
+            () -> KestraneJJNI.reduceImage(0, 20, 10, 2, 0),
+            () -> KestraneJJNI.reduceImage(pixels, 0, 0, 2, 0),
+            () -> KestraneJJNI.downSample(0, 20, 10, true, pixels),
+            () -> KestraneJJNI.downSample(pixels, 20, 10, false, 0),
+            () -> Kestrane.enlargeImage(null, 20, 10, 1, null),
+            () -> KestraneJJNI.invertImage(0, 20, 10),
+            () -> KestraneJJNI.writeJpegImage(0, 20, 10, 85, true, name),
+            // A null file name is answered first, whatever the image.
+            () -> KestraneJJNI.writeJpegImage(pixels, 20, 10, 85, true, null),
+            () -> Kestrane.writeJpegImage(null, 0, 0, 0, false, null),
+        };
+        for (int k = 0; k < calls.length; ++k) assertFailure(messages[k], calls[k]);
+        assertFalse(Files.exists(jpeg));
+        assertEquals(3, KestraneJJNI.Kestrane_getPixelAt(frame, null, 19, 9));
+        KestraneJJNI.delete_Kestrane(frame);
     }
 
     @Test

@@ -15,6 +15,8 @@ final class TestFrames {
     static String flat() { return path("other.img"); }
     /** ADSC 20 x 10, every pixel 3. */
     static String small() { return path("small.img"); }
+    /** ADSC 2048 x 2048, every pixel 9. */
+    static String large() { return path("large.img"); }
     /** The first 700 bytes of the spot frame. */
     static String cut() { return path("cut.img"); }
     static String missing() { return path("no-such-frame.img"); }

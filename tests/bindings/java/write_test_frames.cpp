@@ -3,6 +3,7 @@
 //   other.img  ADSC 200 x 200, flat 7
 //   small.img  ADSC 20 x 10, flat 3
 //   cut.img    the first 700 bytes of frame.img (header whole, pixels cut)
+//   large.img  ADSC 2048 x 2048, flat 9: 16 MB of pixels once loaded
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     kt_fixtures::writeSmv(folder + "/frame.img", frame);
     kt_fixtures::writeSmv(folder + "/other.img", kt_fixtures::adscFrame(200, 200, 7));
     kt_fixtures::writeSmv(folder + "/small.img", kt_fixtures::adscFrame(20, 10, 3));
+    kt_fixtures::writeSmv(folder + "/large.img", kt_fixtures::adscFrame(2048, 2048, 9));
     const std::vector<unsigned char> bytes = kt_fixtures::smvBytes(frame);
     std::ofstream cut(folder + "/cut.img", std::ios::binary);
     cut.write(reinterpret_cast<const char*>(bytes.data()), 700);

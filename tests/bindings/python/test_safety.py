@@ -205,6 +205,28 @@ def test_an_argument_deleted_while_a_later_one_is_looked_up(frames):
         L.enlargeImage(pixels, 2, 2, 1, reload)
 
 
+# Another module's pointer object for one of this module's live addresses
+# under another type (kestrane_second.retyped relabels a pointer): refused
+# as a failed conversion, never given to the library.
+@pytest.mark.parametrize("make, type_index, call, argument, type_name", [
+    (lambda f: L.new_PeakList(), 0, lambda p: L.Kestrane_getWidth(p), 1, "KT::Kestrane *"),
+    (lambda f: f, 2, lambda p: L.delete_PeakList(p), 1, "KT::PeakList *"),
+    (lambda f: L.new_Peak(), 5, lambda p: L.ProfPeak_intensity_set(p, 1), 1, "ProfPeak *"),
+    (lambda f: L.Kestrane_getR(f), 8, lambda p: L.atPos(100000, p), 2, "int *"),
+    (lambda f: L.Kestrane_getImage(f), 12, lambda p: L.byteSwap(p), 1, "unsigned short *"),
+    (lambda f: L.Kestrane_getImage(f), 9, lambda p: L.new_KestraneException(p), 1, "string"),
+    (lambda f: L.Kestrane_getImage(f), 6, lambda p: L.new_Kestrane(p), 1, "char *"),
+])
+def test_relabelled_pointers_of_another_module(raw_frame, make, type_index, call, argument, type_name):
+    import kestrane_second
+    source = make(raw_frame)  # kept: an owned pointer object dropped would delete its object
+    relabelled = kestrane_second.retyped(source, type_index)
+    with pytest.raises(TypeError) as caught:
+        call(relabelled)
+    assert str(caught.value).endswith("argument %d of type '%s'" % (argument, type_name))
+    assert L.Kestrane_getWidth(raw_frame) == 64
+
+
 class Holder:
     """Stands for an array under "this", which sends atPos the generic way
     (every form tried in turn) instead of reading the array directly."""
