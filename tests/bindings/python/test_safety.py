@@ -256,18 +256,22 @@ def stale_pixels(frames):
     return pixels
 
 
-IN_RANGE, PAST, NO_INT, REFUSED = "in range", "past the end", "no int", "refused array"
-# (array, its length, whether the module knows that length).  An array of
-# another module has no length here: only positions inside it are read.
+IN_RANGE, PAST, NO_INT = "in range", "past the end", "no int"
+# (array, its length, whether the module knows that length, the error every
+# position that is an int meets, if any).  An array of another module has
+# no length here: only positions inside it are read.
 ARRAYS = {
-    "int *": (lambda frame, frames: L.Kestrane_histogram(frame), 17, True),
-    "unsigned int *": (lambda frame, frames: L.Kestrane_getImage(frame), 64 * 48, True),
-    "float * in the frame": (lambda frame, frames: L.Kestrane_getR(frame), 3, True),
-    "float * of the library": (lambda frame, frames: L.Kestrane_radial(frame, 4), 5, True),
-    "unsigned short * of another module": (lambda frame, frames: kestrane_second.newShorts([7, 0xffff]), 2, False),
-    "deleted": (lambda frame, frames: deleted_vector(frames), 3, True),
-    "stale": (lambda frame, frames: stale_pixels(frames), 64 * 48, True),
-    "None": (lambda frame, frames: None, 0, True),
+    "int *": (lambda frame, frames: L.Kestrane_histogram(frame), 17, True, None),
+    "unsigned int *": (lambda frame, frames: L.Kestrane_getImage(frame), 64 * 48, True, None),
+    "float * in the frame": (lambda frame, frames: L.Kestrane_getR(frame), 3, True, None),
+    "float * of the library": (lambda frame, frames: L.Kestrane_radial(frame, 4), 5, True, None),
+    "unsigned short * of another module": (
+        lambda frame, frames: kestrane_second.newShorts([7, 0xffff]), 2, False, None),
+    "float vector relabelled int * by another module": (
+        lambda frame, frames: kestrane_second.retyped(L.Kestrane_getR(frame), 8), 3, True, "TypeError"),
+    "deleted": (lambda frame, frames: deleted_vector(frames), 3, True, "ValueError"),
+    "stale": (lambda frame, frames: stale_pixels(frames), 64 * 48, True, "ValueError"),
+    "None": (lambda frame, frames: None, 0, True, "ValueError"),
 }
 
 
@@ -281,14 +285,13 @@ def positions(length, known):
 
 @pytest.mark.parametrize("name", ARRAYS)
 def test_atpos_reads_directly_what_the_generic_path_reads(frame, frames, name):
-    make, length, known = ARRAYS[name]
+    make, length, known, refusal = ARRAYS[name]
     array = make(frame, frames)
-    refused = name in ("deleted", "stale", "None")
     for position, kind in positions(length, known):
         direct = outcome(lambda: L.atPos(position, array))
         generic = outcome(lambda: L.atPos(position, Holder(array) if array is not None else None))
         assert direct == generic, (name, position)
         expected = {IN_RANGE: "value", PAST: "IndexError", NO_INT: "NotImplementedError"}[kind]
-        if refused and kind != NO_INT:
-            expected = "ValueError"
+        if refusal and kind != NO_INT:
+            expected = refusal
         assert direct[0] == expected, (name, position, direct)
