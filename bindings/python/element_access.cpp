@@ -3,6 +3,7 @@
 #include "bindings/common/element_access.h"
 #include "bindings/common/type_table.h"
 #include "bindings/python/conversions.h"
+#include "bindings/python/method_table.h"
 
 namespace KP {
 

@@ -3,17 +3,12 @@
 #ifndef KESTRANE_BINDINGS_PYTHON_ELEMENT_ACCESS_H
 #define KESTRANE_BINDINGS_PYTHON_ELEMENT_ACCESS_H
 
-#include "bindings/common/operations.h"
 #include "bindings/python/pointer_object.h"
 
 namespace KP {
 
-// The generic call of an operation (method_table.cpp): the overloads tried
-// in order, each argument converted by its parameter type.
-PyObject* callOperation(const KB::Operation& op, PyObject* const* args, Py_ssize_t given);
-
 // The METH_FASTCALL function of atPos: the direct path where it applies,
-// else callOperation.
+// else the generic callOperation (method_table.h).
 PyObject* atPosFunction(PyObject* module, PyObject* const* args, Py_ssize_t given);
 
 }  // namespace KP

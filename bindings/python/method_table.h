@@ -4,6 +4,7 @@
 #ifndef KESTRANE_BINDINGS_PYTHON_METHOD_TABLE_H
 #define KESTRANE_BINDINGS_PYTHON_METHOD_TABLE_H
 
+#include "bindings/common/operations.h"
 #include "bindings/python/pointer_object.h"
 
 namespace KP {
@@ -12,6 +13,10 @@ namespace KP {
 int addModuleFunctions(PyObject* module);
 // Number of functions addModuleFunctions adds.
 int moduleFunctionCount();
+
+// The generic call of an operation: the overloads tried in order, each
+// argument converted by its parameter type (the METH_FASTCALL arguments).
+PyObject* callOperation(const KB::Operation& op, PyObject* const* args, Py_ssize_t given);
 
 // The exception class of library failures (lib_Kestrane.KestraneError, a
 // RuntimeError); made by the module's initialisation.
