@@ -1,8 +1,8 @@
 // Loading Bruker frames of real sizes (1024 x 1024 FORMAT 86 with 2-byte
 // pixels and overflow records; 4096 x 4096 FORMAT 100 with 1-byte pixels, a
-// baseline and a 2-byte overflow table) through Kestrane::load, against
-// reading the same file's bytes and widening its data block to 32 bits.
-// Prints the ratio of the two times for each size.
+// baseline and a 2-byte overflow table) through Kestrane::load, against the
+// limit of bench_support.h: the data block read in pieces and widened to 32
+// bits, into a fresh and into a reused buffer.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -55,57 +55,20 @@ Fixture& fixture() {
     return f;
 }
 
-void KestraneLoad(benchmark::State& state, const std::string* path) {
-    for (auto _ : state) {
-        KT::Kestrane k;
-        k.load(path->c_str());
-        benchmark::DoNotOptimize(k.getImage());
-    }
-}
-
-// The file's bytes read in one call and the data block widened.
-void ReadAndWiden(benchmark::State& state, const std::string* path, int pixels, int bytes) {
-    for (auto _ : state) {
-        std::FILE* in = std::fopen(path->c_str(), "rb");
-        std::fseek(in, 0, SEEK_END);
-        long size = std::ftell(in);
-        std::fseek(in, 0, SEEK_SET);
-        std::vector<unsigned char> file(static_cast<std::size_t>(size));
-        std::size_t got = std::fread(file.data(), 1, file.size(), in);
-        std::fclose(in);
-        std::vector<unsigned int> out(static_cast<std::size_t>(pixels));
-        const unsigned char* data = file.data() + 7680;
-        if (got < 7680 + static_cast<std::size_t>(pixels) * bytes) {
-            state.SkipWithError("short file");
-            break;
-        }
-        for (int i = 0; i < pixels; ++i)
-            out[i] = bytes == 1 ? data[i] : static_cast<unsigned int>(data[2 * i] | data[2 * i + 1] << 8);
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Fixture& f = fixture();
-    benchmark::RegisterBenchmark("KestraneLoad/1024", KestraneLoad, &f.small)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ReadAndWiden/1024", ReadAndWiden, &f.small, 1024 * 1024, 2)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("KestraneLoad/4096", KestraneLoad, &f.large)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ReadAndWiden/4096", ReadAndWiden, &f.large, 4096 * 4096, 1)
-        ->Unit(benchmark::kMillisecond);
+    const kt_bench::PixelBytes small{f.small, 7680, 1024 * 1024, 2, false};
+    const kt_bench::PixelBytes large{f.large, 7680, 4096 * 4096, 1, false};
+    kt_bench::registerLoadAgainstLimit<KT::Kestrane>("Bruker 86 1024", &small);
+    kt_bench::registerLoadAgainstLimit<KT::Kestrane>("Bruker 100 4096", &large);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     kt_bench::RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* size : {"1024", "4096"}) {
-        const double ours = reporter.times[std::string("KestraneLoad/") + size];
-        const double baseline = reporter.times[std::string("ReadAndWiden/") + size];
-        if (ours > 0 && baseline > 0)
-            std::printf("Bruker load %s x %s vs reading and widening the bytes: %.3f x\n", size, size,
-                        ours / baseline);
-    }
+    kt_bench::printLoadAgainstLimit(reporter, "Bruker 86 1024");
+    kt_bench::printLoadAgainstLimit(reporter, "Bruker 100 4096");
     benchmark::Shutdown();
     return 0;
 }

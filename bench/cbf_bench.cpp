@@ -1,8 +1,12 @@
 // Loading a 2463 x 2527 Pilatus mini-CBF frame already in the page cache,
-// against CBFlib decompressing the same byte-offset section on its own: the
-// header parsing, the checks and the copying around it are what we add.
+// against the plainest byte-offset decoder (the compressed section read with
+// one pread, decoded value by value into a fresh buffer, or again into one
+// buffer reused, negative counts made 0): the header parsing, the checks and
+// the reading in pieces are what we add.  CBFlib decompressing the same
+// section on its own is shown as well.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cbf.h>
@@ -90,6 +94,61 @@ void cbflibDecompress() {
     benchmark::DoNotOptimize(out.get());
 }
 
+// The plain decoder: one difference at a time, 1, 2, 4 or 8 bytes.
+void plainByteOffset(const unsigned char* d, std::size_t size, std::size_t count, unsigned int* out) {
+    std::uint32_t v = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count && at < size; ++i) {
+        std::int64_t delta = static_cast<signed char>(d[at++]);
+        if (delta == -128) {
+            std::int16_t d16;
+            std::memcpy(&d16, d + at, 2);
+            at += 2;
+            delta = d16;
+            if (d16 == -32768) {
+                std::int32_t d32;
+                std::memcpy(&d32, d + at, 4);
+                at += 4;
+                delta = d32;
+                if (d32 == INT32_MIN) {
+                    std::memcpy(&delta, d + at, 8);
+                    at += 8;
+                }
+            }
+        }
+        v += static_cast<std::uint32_t>(delta);
+        out[i] = v > 0x7fffffffu ? 0 : v;
+    }
+}
+
+// The compressed section read with one pread into a buffer kept.
+const std::vector<unsigned char>& readSection() {
+    static std::vector<unsigned char> bytes(frame().compressedSize);
+    const int fd = ::open(frame().path.c_str(), O_RDONLY);
+    if (fd < 0 || ::pread(fd, bytes.data(), bytes.size(), frame().dataOffset) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
+    ::close(fd);
+    return bytes;
+}
+
+void BM_PlainDecoderFresh(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::vector<unsigned char>& bytes = readSection();
+        std::unique_ptr<unsigned int[]> out = kt_bench::freshBuffer(pixels);
+        plainByteOffset(bytes.data(), bytes.size(), pixels, out.get());
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+
+void BM_PlainDecoderWarm(benchmark::State& state) {
+    std::unique_ptr<unsigned int[]> out = kt_bench::freshBuffer(pixels);
+    for (auto _ : state) {
+        const std::vector<unsigned char>& bytes = readSection();
+        plainByteOffset(bytes.data(), bytes.size(), pixels, out.get());
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+
 void load() {
     KT::Kestrane k(frame().path.c_str());
     benchmark::DoNotOptimize(k.getImage());
@@ -103,6 +162,14 @@ void BM_LoadMiniCbf(benchmark::State& state) {
     for (auto _ : state) load();
 }
 
+void BM_LoadMiniCbfAgain(benchmark::State& state) {
+    KT::Kestrane k(frame().path.c_str());
+    for (auto _ : state) {
+        k.load(frame().path.c_str());
+        benchmark::DoNotOptimize(k.getImage());
+    }
+}
+
 void BM_LoadMiniCbfHeader(benchmark::State& state) {
     for (auto _ : state) {
         KT::Kestrane k;
@@ -112,25 +179,28 @@ void BM_LoadMiniCbfHeader(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CbflibDecompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDecoderFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMiniCbf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDecoderWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMiniCbfAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMiniCbfHeader)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-
-    // The ratio from the same process and the same cached file: rounds of
-    // both interleaved, so that both see the same machine load, and the best
-    // round of each, which is the least disturbed by other work.
-    double baseline = 1e9, ours = 1e9;
-    for (int round = 0; round < 6; ++round) {
-        baseline = std::min(baseline, kt_bench::secondsPerRun(cbflibDecompress, 10));
-        ours = std::min(ours, kt_bench::secondsPerRun(load, 10));
-    }
-    std::printf("load of a %d x %d (width x height) mini-CBF: %.2f ms, CBFlib decompression alone: %.2f ms, ratio %.2f (target <= 1.20)\n",
-                fastest, second, ours * 1e3, baseline * 1e3, ours / baseline);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    frame();  // made before the timing starts
+    kt_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* ours, const char* base, const char* what) {
+        const double o = kt_bench::medianTime(reporter, ours), b = kt_bench::medianTime(reporter, base);
+        if (o > 0 && b > 0) std::printf("%s: %.2f ms / %.2f ms = %.3f x\n", what, o, b, o / b);
+    };
+    std::printf("mini-CBF %d x %d (fastest x second):\n", fastest, second);
+    ratio("BM_LoadMiniCbf", "BM_PlainDecoderFresh", "new frame / plain decoder into a fresh buffer (target <= 1.5)");
+    ratio("BM_LoadMiniCbfAgain", "BM_PlainDecoderWarm", "load again / plain decoder into a reused buffer (target <= 1.5)");
+    ratio("BM_CbflibDecompress", "BM_PlainDecoderFresh", "CBFlib's decompression alone / plain decoder");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,9 +3,11 @@
 // baseline and a 2-byte overflow table, R-AXIS, and ADSC for comparison),
 // each in a fresh process, as a script that loads one frame per run sees
 // them: the pixel buffer's pages are new, not reused from an earlier load.
-// The baseline, also in a fresh process each time, reads the same pixel
-// bytes and widens them into a fresh buffer.  Each child times its own work
-// and prints the seconds; the median of several children is kept.
+// The baseline, also in a fresh process each time, is the limit of
+// bench_support.h: the same pixel bytes read in pieces and widened into a
+// fresh buffer.  Each child then repeats its work into the same frame (or
+// buffer): load() again against the warm limit.  Each child times its own
+// work and prints the seconds; the median of several children is kept.
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,38 +32,33 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The child's work: one load through the library.
+// The child's work: one load through the library into a new frame, then
+// load() again into the same frame; prints both times.
 int childLoad(const char* path) {
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     KT::Kestrane k;
     k.load(path);
-    const double seconds = secondsSince(start);
+    const double fresh = secondsSince(start);
     if (!k.getImage()) return 1;
-    std::printf("%.9f %u\n", seconds, k.getImage()[k.getWidth() / 2]);
+    start = std::chrono::steady_clock::now();
+    k.load(path);
+    const double again = secondsSince(start);
+    if (!k.getImage()) return 1;
+    std::printf("%.9f %.9f %u\n", fresh, again, k.getImage()[k.getWidth() / 2]);
     return 0;
 }
 
-// The child's baseline: the pixel bytes (count values of width bytes at
-// offset, big-endian when swap) read in one call and widened plainly.
-int childWiden(const char* path, std::uint64_t offset, std::uint64_t count, int width, bool swap) {
-    const auto start = std::chrono::steady_clock::now();
-    std::FILE* in = std::fopen(path, "rb");
-    if (!in) return 1;
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[count * static_cast<std::uint64_t>(width)]);
-    std::fseek(in, static_cast<long>(offset), SEEK_SET);
-    const std::size_t got = std::fread(bytes.get(), 1, count * static_cast<std::uint64_t>(width), in);
-    std::fclose(in);
-    std::unique_ptr<unsigned int[]> pixels(new unsigned int[count]);
-    const unsigned char* b = bytes.get();
-    if (width == 1)
-        for (std::uint64_t i = 0; i < count; ++i) pixels[i] = b[i];
-    else if (swap)
-        for (std::uint64_t i = 0; i < count; ++i) pixels[i] = static_cast<unsigned int>(b[2 * i]) << 8 | b[2 * i + 1];
-    else
-        for (std::uint64_t i = 0; i < count; ++i) pixels[i] = b[2 * i] | static_cast<unsigned int>(b[2 * i + 1]) << 8;
-    const double seconds = secondsSince(start);
-    if (got != count * static_cast<std::uint64_t>(width)) return 1;
-    std::printf("%.9f %u\n", seconds, pixels[count / 2]);
+// The child's baseline: the limit of bench_support.h, into a fresh buffer
+// and then again into the same buffer; prints both times.
+int childWiden(const kt_bench::PixelBytes& p) {
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<unsigned int[]> pixels = kt_bench::freshBuffer(p.count);
+    if (!kt_bench::readAndWiden(p, pixels.get())) return 1;
+    const double fresh = secondsSince(start);
+    start = std::chrono::steady_clock::now();
+    if (!kt_bench::readAndWiden(p, pixels.get())) return 1;
+    const double again = secondsSince(start);
+    std::printf("%.9f %.9f %u\n", fresh, again, pixels[p.count / 2]);
     return 0;
 }
 
@@ -71,14 +68,15 @@ std::string self() {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-// Seconds the child printed, or a negative number when it failed.
-double runChild(const std::string& arguments) {
+// The two times the child printed (fresh, again), negative when it failed.
+std::pair<double, double> runChild(const std::string& arguments) {
     const std::string command = "'" + self() + "' " + arguments;
     std::FILE* child = popen(command.c_str(), "r");
-    if (!child) return -1;
-    double seconds = -1;
-    if (std::fscanf(child, "%lf", &seconds) != 1) seconds = -1;
-    return pclose(child) == 0 ? seconds : -1;
+    if (!child) return {-1, -1};
+    double fresh = -1, again = -1;
+    if (std::fscanf(child, "%lf %lf", &fresh, &again) != 2) fresh = again = -1;
+    if (pclose(child) != 0) return {-1, -1};
+    return {fresh, again};
 }
 
 double median(std::vector<double> values) {
@@ -148,8 +146,8 @@ std::vector<Frame> writeFrames(const std::string& dir) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return childLoad(argv[2]);
     if (argc == 7 && std::strcmp(argv[1], "--widen") == 0)
-        return childWiden(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10),
-                          std::atoi(argv[5]), std::atoi(argv[6]) != 0);
+        return childWiden({argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10),
+                           std::atoi(argv[5]), std::atoi(argv[6]) != 0});
     // Optional: the number of children per measurement, and a word that the
     // frame's name and size must contain.
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
@@ -158,7 +156,8 @@ int main(int argc, char** argv) {
     kt_bench::TempDir dir;
     if (dir.path.empty()) return 1;
     const std::vector<Frame> frames = writeFrames(dir.path);
-    std::printf("%-18s %5s %12s %12s %8s\n", "frame", "side", "load ms", "widen ms", "ratio");
+    std::printf("%-18s %5s %9s %9s %7s  %9s %9s %7s\n", "frame", "side", "new ms", "fresh ms", "ratio", "again ms",
+                "warm ms", "ratio");
     for (const Frame& f : frames) {
         if ((f.name + " " + std::to_string(f.side)).find(only) == std::string::npos) continue;
         const std::uint64_t count = static_cast<std::uint64_t>(f.side) * static_cast<std::uint64_t>(f.side);
@@ -166,17 +165,21 @@ int main(int argc, char** argv) {
         const std::string widen = "--widen '" + f.path + "' " + std::to_string(f.offset) + " " + std::to_string(count) +
                                   " " + std::to_string(f.width) + " " + (f.swap ? "1" : "0");
         runChild(load);  // the file into the page cache
-        std::vector<double> loads, widens;
+        std::vector<double> loads, agains, freshes, warms;
         for (int i = 0; i < rounds; ++i) {
-            loads.push_back(runChild(load));
-            widens.push_back(runChild(widen));
+            const auto l = runChild(load), w = runChild(widen);
+            loads.push_back(l.first);
+            agains.push_back(l.second);
+            freshes.push_back(w.first);
+            warms.push_back(w.second);
         }
-        const double l = median(loads), w = median(widens);
-        if (l <= 0 || w <= 0) {
+        const double l = median(loads), a = median(agains), fr = median(freshes), w = median(warms);
+        if (l <= 0 || a <= 0 || fr <= 0 || w <= 0) {
             std::printf("%-18s %5d failed\n", f.name.c_str(), f.side);
             continue;
         }
-        std::printf("%-18s %5d %12.2f %12.2f %7.3f x\n", f.name.c_str(), f.side, 1e3 * l, 1e3 * w, l / w);
+        std::printf("%-18s %5d %9.2f %9.2f %6.3fx  %9.2f %9.2f %6.3fx\n", f.name.c_str(), f.side, 1e3 * l, 1e3 * fr,
+                    l / fr, 1e3 * a, 1e3 * w, a / w);
     }
     return 0;
 }

@@ -1,8 +1,9 @@
 // Loading an R-AXIS frame (3000 x 3000, big-endian 16-bit) and an Oxford
-// frame (2048 x 2048, byte-difference compressed) against a baseline that
-// reads the same bytes and widens (or decodes) them in the plainest way, and
-// the Oxford difference decoder alone against a plain decode of the same
-// bytes in memory.  Prints each time as a ratio to its baseline.
+// frame (2048 x 2048, byte-difference compressed) against the limit of
+// bench_support.h (the pixel bytes read in pieces and widened to 32 bits,
+// fresh and warm; the Oxford bytes widened as one-byte values), and the
+// Oxford difference decoder alone against a plain decode of the same bytes
+// in memory.  Prints each time as a ratio to its baseline.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,24 +21,6 @@
 namespace {
 
 std::string raxisPath, oxfordPath;
-
-void BM_RaxisLoad(benchmark::State& state) {
-    for (auto _ : state) {
-        KT::Kestrane k(raxisPath.c_str());
-        benchmark::DoNotOptimize(k.getImage()[0]);
-    }
-}
-
-void BM_RaxisBaseline(benchmark::State& state) {
-    const std::size_t count = 3000u * 3000u;
-    for (auto _ : state) {
-        std::vector<unsigned char> bytes = kt_bench::readAll(raxisPath);
-        std::vector<unsigned int> image(count);
-        const unsigned char* p = bytes.data() + 6000;  // header record of 2 * width bytes
-        for (std::size_t i = 0; i < count; ++i) image[i] = static_cast<unsigned>(p[2 * i]) << 8 | p[2 * i + 1];
-        benchmark::DoNotOptimize(image.data());
-    }
-}
 
 // The plainest decode of count difference bytes and the 16-bit table after
 // them (the frame has no 32-bit overflows).
@@ -57,24 +40,6 @@ void plainDecode(const unsigned char* d, std::size_t count, unsigned int* image)
         value += diff;
         if (value < 0) value = 0;
         image[i] = static_cast<unsigned int>(value);
-    }
-}
-
-void BM_OxfordLoad(benchmark::State& state) {
-    for (auto _ : state) {
-        KT::Kestrane k(oxfordPath.c_str());
-        benchmark::DoNotOptimize(k.getImage()[0]);
-    }
-}
-
-void BM_OxfordBaseline(benchmark::State& state) {
-    const std::size_t count = 2048u * 2048u;
-    const std::size_t header = 256 + 512 + 768 + 1024;
-    for (auto _ : state) {
-        std::vector<unsigned char> bytes = kt_bench::readAll(oxfordPath);
-        std::vector<unsigned int> image(count);
-        plainDecode(bytes.data() + header, count, image.data());
-        benchmark::DoNotOptimize(image.data());
     }
 }
 
@@ -99,10 +64,6 @@ void BM_OxfordPlainDecode(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_RaxisLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RaxisBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OxfordLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OxfordBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OxfordDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OxfordPlainDecode)->Unit(benchmark::kMillisecond);
 
@@ -132,6 +93,11 @@ int main(int argc, char** argv) {
     oxfordOverflow32 = oxford.overflow32.size();
     oxfordData.erase(oxfordData.begin(), oxfordData.begin() + 256 + 512 + 768 + 1024);
 
+    const kt_bench::PixelBytes raxisPixels{raxisPath, kt_bench::readAll(raxisPath).size() - 2 * raxis.pixels.size(),
+                                           raxis.pixels.size(), 2, true};
+    const kt_bench::PixelBytes oxfordPixels{oxfordPath, 256 + 512 + 768 + 1024, oxford.pixels.size(), 1, false};
+    kt_bench::registerLoadAgainstLimit<KT::Kestrane>("R-AXIS 3000", &raxisPixels);
+    kt_bench::registerLoadAgainstLimit<KT::Kestrane>("Oxford 2048", &oxfordPixels);
     benchmark::Initialize(&argc, argv);
     kt_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -139,8 +105,8 @@ int main(int argc, char** argv) {
         if (reporter.times.count(ours) && reporter.times.count(base) && reporter.times[base] > 0)
             std::cout << ours << " / " << base << " = " << reporter.times[ours] / reporter.times[base] << "\n";
     };
-    ratio("BM_RaxisLoad", "BM_RaxisBaseline");
-    ratio("BM_OxfordLoad", "BM_OxfordBaseline");
+    kt_bench::printLoadAgainstLimit(reporter, "R-AXIS 3000");
+    kt_bench::printLoadAgainstLimit(reporter, "Oxford 2048");
     ratio("BM_OxfordDecode", "BM_OxfordPlainDecode");
     return 0;
 }

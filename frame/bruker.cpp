@@ -139,11 +139,16 @@ void Kestrane::loadBrukerImage() {
         std::uint64_t bytes = static_cast<std::uint64_t>(info.st_size);
         fits = bytes >= static_cast<std::uint64_t>(frmHeaderBytes) && bytes - frmHeaderBytes >= count;
     }
-    if (count == 0 || fits) allocateImage();
-    releaseImage();
+    if (count == 0 || fits)
+        allocateImage();
+    else
+        releaseImage();
 
+    // frmRead fills the frame's buffer when it is large enough (a series of
+    // frames of one size), else makes its own array.
     char block[frmHeaderBytes];
-    int* pixels = frmRead(filename.c_str(), block);
+    int* pixels = frmRead(filename.c_str(), block, image, imageCount);
+    const bool ours = pixels && reinterpret_cast<unsigned int*>(pixels) == image;
     // The array has the size of frmRead's own reading of the header, which
     // can differ from width and height: a size line that the reader above
     // could not use (cut by a NUL, or a number in the last column) keeps the
@@ -155,10 +160,15 @@ void Kestrane::loadBrukerImage() {
         if (rows != width || cols != height) {
             std::printf("\a\nFRM2FRM-F-image size does not match the header: rows: %d cols: %d\n", rows, cols);
             std::fflush(stdout);
-            frmFree(pixels);
+            if (!ours) frmFree(pixels);
             pixels = nullptr;
         }
     }
+    if (ours && pixels) {
+        imageCount = count;
+        return;
+    }
+    // Without pixels (a failed read) the frame's own buffer goes as well.
     adoptImage(reinterpret_cast<unsigned int*>(pixels), count);
 }
 

@@ -91,10 +91,12 @@ unsigned int readLe(const unsigned char* p, int size) { return static_cast<unsig
 struct ReadState {
     int handle = -1;
     unsigned int* pixels = nullptr;
+    bool ownsPixels = true;  // false: the caller's array, never released here
+    bool widened = false;    // the data block was widened as it was read
     unsigned char* tables[3] = {nullptr, nullptr, nullptr};
     ~ReadState() {
         if (handle >= 0) ::close(handle);
-        delete[] pixels;
+        if (ownsPixels) delete[] pixels;
         for (unsigned char* t : tables) delete[] t;
     }
 };
@@ -368,14 +370,42 @@ unsigned char* storedData(const ReadState& st, const FrameLayout& f) {
     return reinterpret_cast<unsigned char*>(st.pixels) + static_cast<std::uint64_t>(4 - f.pixelBytes) * f.n;
 }
 
-// Step 3: the pixel array made and the data block read into it.
-bool readDataBlock(ReadState& st, const FrameLayout& f, bool verbose) {
-    st.pixels = newPixelBuffer(f.n);
+// FORMAT 86 narrow pixels are read a piece at a time and widened straight
+// into the pixel array (their overflow records come after, wherever they
+// point); the reads go past the descriptor's position, which is then set
+// after the data block for the tables.
+bool readWidenedDataBlock(ReadState& st, const FrameLayout& f, bool verbose) {
+    const std::uint64_t values =
+        readWidenedPixels(st.handle, frmHeaderBytes, f.pixelBytes, false, f.n, st.pixels);
+    st.widened = true;
+    if (::lseek(st.handle, static_cast<off_t>(frmHeaderBytes + f.dataBytes), SEEK_SET) < 0) {
+        frmSay("\a\nFRM2FRM-F-in frm read data: %d\n", errno ? errno : EIO);
+        return false;
+    }
+    if (values < f.n) {
+        frmSay("\nFRM2FRM-W-possible incomplete read of image data block: %d\n",
+               toCount(values * static_cast<std::uint64_t>(f.pixelBytes)));
+        std::fill(st.pixels + values, st.pixels + f.n, 0u);
+    }
+    if (verbose) frmSay("FRM2FRM-I-read image data block\n");
+    return true;
+}
+
+// Step 3: the pixel array made (or the caller's taken, when it holds them
+// all) and the data block read into it.
+bool readDataBlock(ReadState& st, const FrameLayout& f, bool verbose, unsigned int* reuse, std::uint64_t reuseCount) {
+    if (reuse && reuseCount >= f.n) {
+        st.pixels = reuse;
+        st.ownsPixels = false;
+    } else {
+        st.pixels = newPixelBuffer(f.n);
+    }
     if (!st.pixels) {
         frmSay("Image dimensions: rows: %d cols: %d", f.rows, f.cols);
         frmSay("\a\nFRM2FRM-F-out of memory->too many counts in image\n");
         return false;
     }
+    if (f.layout == 86 && f.pixelBytes != 4) return readWidenedDataBlock(st, f, verbose);
     unsigned char* data = storedData(st, f);
     int count = 0;
     const int error = frmReadData(st.handle, static_cast<int>(f.n), f.pixelBytes, data, &count);
@@ -453,7 +483,7 @@ void widenAndExpand(ReadState& st, const FrameLayout& f, char* header) {
                                                length, st.pixels + at);
             expander.expand(st.pixels + at, static_cast<std::size_t>(length));
         }
-    } else if (f.pixelBytes != 4) {
+    } else if (f.pixelBytes != 4 && !st.widened) {
         widenPixels(data, f.pixelBytes, false, f.n, st.pixels);
     }
     if (f.pixelBytes != 4) {
@@ -493,7 +523,9 @@ void applyLinearScale(const FrameLayout& f, unsigned int* pixels, char* header) 
 
 }  // namespace
 
-int* frmRead(const char* name, char* header) {
+int* frmRead(const char* name, char* header) { return frmRead(name, header, nullptr, 0); }
+
+int* frmRead(const char* name, char* header, unsigned int* reuse, std::uint64_t reuseCount) {
     ReadState st;
     FrameLayout f;
     if (!openFrame(name, st, &f.layout)) return nullptr;
@@ -508,7 +540,7 @@ int* frmRead(const char* name, char* header) {
     }
     if (verbose) frmSay("FRM2FRM-I-read frm header block\n");
 
-    if (!frameLayout(header, st.handle, f) || !readDataBlock(st, f, verbose) || !readTables(st, f, verbose))
+    if (!frameLayout(header, st.handle, f) || !readDataBlock(st, f, verbose, reuse, reuseCount) || !readTables(st, f, verbose))
         return nullptr;
     widenAndExpand(st, f, header);
     applyLinearScale(f, st.pixels, header);

@@ -81,6 +81,10 @@ int frmReplaceLine(char* line, const char* text);
 // Returns null after a message on any failure.  Release the result with
 // frmFree.
 int* frmRead(const char* name, char* header);
+// The same, the pixels written into reuse when it holds rows * columns
+// values: reuse is then the result, and is never released here (after a
+// failure its contents are undefined).  Otherwise as above.
+int* frmRead(const char* name, char* header, unsigned int* reuse, std::uint64_t reuseCount);
 void frmFree(int* pixels);
 // The image size frmRead takes from a header block: the leading integers of
 // the NROWS and NCOLS lines (0 when a line holds none).

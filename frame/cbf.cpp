@@ -24,6 +24,7 @@
 #endif
 
 #include "frame/Kestrane"
+#include "frame/byte_offset.h"
 #include "frame/cbflib.h"
 #include "frame/input_file.h"
 #include "frame/pixel_buffer.h"
@@ -314,30 +315,8 @@ void clipNegative(unsigned int* pixels, std::uint64_t count) {
         if (pixels[i] > 0x7fffffffu) pixels[i] = 0;
 }
 
-// Adds base to each of the values (as the byte-offset stream would have,
-// modulo 2^32), clips the negative ones to 0 and returns the last value
-// before clipping.
-std::uint32_t rebaseAndClip(unsigned int* pixels, std::uint64_t count, std::uint32_t base) {
-    if (count == 0) return base;
-    const std::uint32_t next = pixels[count - 1] + base;
-    std::uint64_t i = 0;
-#if defined(__SSE2__)
-    const __m128i add = _mm_set1_epi32(static_cast<int>(base));
-    for (; i + 4 <= count; i += 4) {
-        __m128i v = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)), add);
-        v = _mm_andnot_si128(_mm_srai_epi32(v, 31), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), v);
-    }
-#endif
-    for (; i < count; ++i) {
-        const std::uint32_t v = pixels[i] + base;
-        pixels[i] = v > 0x7fffffffu ? 0 : v;
-    }
-    return next;
-}
-
-// Compressed bytes of a byte-offset stream decoded at once: about as many
-// pixels, 512 KiB of them.
+// Compressed bytes of a byte-offset stream read and decoded at once: about
+// as many pixels, 512 KiB of them, written while the piece is in the cache.
 const std::size_t pieceBytes = 128u << 10;
 
 // The values of one column of a category; a null value ("?" or ".") is kept
@@ -509,48 +488,31 @@ void Kestrane::loadMiniCbfPixels(const MimeBinaryHeader& mime, std::uint64_t fil
     if (compressed < count) throw KestraneException("MiniCBF binary section too small for the image size");
     if (mime.elements && (*mime.elements < 0 || static_cast<std::uint64_t>(*mime.elements) != count))
         throw KestraneException("MiniCBF element count does not match the image size");
-    const std::size_t padding = mime.padding && *mime.padding > 0 ? static_cast<std::size_t>(*mime.padding) : 0;
-    const int elementsSigned = mime.elementsSigned ? 1 : 0;
 
     allocateImage();
 
-    // CBFlib 0.9.7 decodes every value in the compressed size it is given,
-    // whatever element count it is told, so it is handed whole values only,
-    // never more than the frame holds.  The stream is read and decoded in
-    // pieces small enough to stay in the cache while each is rebased and
-    // clipped.
+    // The stream is read in pieces and decoded straight into the pixel
+    // buffer, negative counts becoming 0.  Only whole differences are
+    // decoded from a piece; a difference cut at its end waits for the next.
+    // Exactly width * height values are taken from the compressed size, as
+    // CBFlib's byte-offset decompression gives them (values modulo 2^32
+    // whatever the element sign, the stream little-endian whatever the
+    // byte order line says); a section that ends before them is refused.
+    // Bytes after them are not looked at.
     InputFile in(filename);
     if (!in.isOpen()) throw KestraneException("error opening CBF file: " + filename);
-    if (!in.seek(mime.dataOffset)) throw KestraneException("error reading CBF file: " + filename);
     std::vector<unsigned char> piece(pieceBytes);
     std::size_t have = 0;
     std::uint64_t unread = compressed, done = 0;
-    std::uint32_t base = 0;  // the value the stream has reached
+    std::uint32_t running = 0;  // the value the stream has reached
     while (done < count) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size() - have, unread));
-        if (!in.readExact(piece.data() + have, want)) throw KestraneException("error reading CBF file: " + filename);
+        if (in.readFullyAt(mime.dataOffset + (compressed - unread), piece.data() + have, want) != want)
+            throw KestraneException("error reading CBF file: " + filename);
         have += want;
         unread -= want;
-        const ByteOffsetPrefix whole = byteOffsetPrefix(piece.data(), have, count - done);
+        const ByteOffsetDecoded whole = decodeByteOffset(piece.data(), have, count - done, &running, true, image + done);
         if (whole.values == 0) throw KestraneException("MiniCBF byte-offset decompression failed");
-
-        // `piece` outlives the CBFlib file that reads it; CBFlib closes the stream.
-        std::FILE* stream = fmemopen(piece.data(), static_cast<std::size_t>(whole.bytes), "rb");
-        if (!stream) throw KestraneException("error reading CBF file: " + filename);
-        CbfFileOwner file;
-        if (cbf_make_file(&file.file, stream) != 0 || !file.file) {
-            if (!file.file) std::fclose(stream);
-            throw KestraneException("error reading CBF file: " + filename);
-        }
-        const bool last = done + whole.values == count;
-        std::size_t read = 0;
-        int status = cbf_decompress_byte_offset(image + done, 4, elementsSigned, static_cast<std::size_t>(whole.values),
-                                                &read, static_cast<std::size_t>(whole.bytes), 0, 32, elementsSigned,
-                                                file.file, 0, mime.byteOrder.c_str(), 2, static_cast<std::size_t>(width),
-                                                static_cast<std::size_t>(height), 1, last ? padding : 0);
-        if (status != 0 || read != whole.values) throw KestraneException("MiniCBF byte-offset decompression failed");
-        // Each piece is decoded from 0: add the value the stream had reached.
-        base = rebaseAndClip(image + done, whole.values, base);
         done += whole.values;
         have -= static_cast<std::size_t>(whole.bytes);
         std::memmove(piece.data(), piece.data() + whole.bytes, have);

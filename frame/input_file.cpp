@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 namespace KT {
 
@@ -82,6 +84,33 @@ bool InputFile::readLine(std::string& line) {
 }
 
 bool InputFile::reachedEnd() const { return file && std::feof(file); }
+
+std::size_t readFullyAt(int fd, std::uint64_t offset, void* buffer, std::size_t n) {
+    unsigned char* at = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        if (offset + done > static_cast<std::uint64_t>(INT64_MAX)) break;
+        const ssize_t got = ::pread(fd, at + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t InputFile::readFullyAt(std::uint64_t offset, void* buffer, std::size_t n) {
+    return file ? KT::readFullyAt(fileno(file), offset, buffer, n) : 0;
+}
+
+unsigned char* pieceBuffer(std::uint64_t offset) {
+    const std::size_t page = 4096;
+    struct Aligned {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    thread_local std::unique_ptr<unsigned char, Aligned> buffer(
+        static_cast<unsigned char*>(std::aligned_alloc(page, filePieceBytes + page)));
+    return buffer ? buffer.get() + offset % page : nullptr;
+}
 
 bool multiplySize(std::int64_t a, std::int64_t b, std::int64_t c, std::uint64_t* product) {
     if (a < 0 || b < 0 || c < 0) return false;

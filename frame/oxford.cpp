@@ -382,14 +382,17 @@ void Kestrane::loadOxfordImage() {
     if (!in.readAt(static_cast<std::uint64_t>(headerBytes) + count, tables.get(),
                    static_cast<std::size_t>(table16 + table32)))
         throw KestraneException(shortFile);
+    // The difference bytes are read a piece at a time and decoded into the
+    // pixel buffer, the decoder carrying its value and table places over.
     allocateImage();
-    unsigned char* differences = reinterpret_cast<unsigned char*>(image) + 3 * count;
-    if (!in.readAt(static_cast<std::uint64_t>(headerBytes), differences, static_cast<std::size_t>(count)))
-        throw KestraneException(shortFile);
-    in.close();
     DifferenceDecoder decoder{tables.get(), static_cast<std::size_t>(table16 / 2), tables.get() + table16,
                               static_cast<std::size_t>(table32 / 4)};
-    decodeDifferences(decoder, differences, static_cast<std::size_t>(count), image);
+    std::uint64_t done = 0;
+    in.readPieces(static_cast<std::uint64_t>(headerBytes), count, [&](const unsigned char* piece, std::size_t size) {
+        decodeDifferences(decoder, piece, size, image + done);
+        done += size;
+    });
+    if (done < count) throw KestraneException(shortFile);
 }
 
 }  // namespace KT

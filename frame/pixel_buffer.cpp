@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <new>
 
 #include "frame/Kestrane"
@@ -78,6 +79,19 @@ void widenPixels(const unsigned char* narrow, int bytesPerValue, bool swap, std:
         widenAll<2>(narrow, swap, count, out);
 }
 
+std::uint64_t readWidenedPixels(int fd, std::uint64_t offset, int bytesPerValue, bool swap, std::uint64_t count,
+                                unsigned int* out) {
+    if (bytesPerValue != 1 && bytesPerValue != 2) return 0;
+    const std::uint64_t width = static_cast<std::uint64_t>(bytesPerValue);
+    std::uint64_t done = 0;
+    readPieces(fd, offset, count * width, [&](const unsigned char* piece, std::size_t size) {
+        const std::uint64_t values = size / width;
+        widenPixels(piece, bytesPerValue, swap, values, out + done);
+        done += values;
+    });
+    return done;
+}
+
 void Kestrane::releaseImage() {
     delete[] image;
     image = nullptr;
@@ -93,6 +107,14 @@ void Kestrane::adoptImage(unsigned int* buffer, std::uint64_t count) {
 void Kestrane::allocateImage() {
     std::uint64_t count = pixelCount();
     if (count == 0) throw KestraneException("bad size");
+    // A series of frames of one size loaded into one frame keeps its buffer:
+    // its pages are mapped already, where a new buffer's must be zeroed and
+    // mapped by the kernel again.  The bindings end every handle into the
+    // old pixels at each load, whether or not the address stays the same.
+    if (image && imageCount >= count) {
+        imageCount = count;
+        return;
+    }
     delete[] image;
     imageCount = 0;
     image = newPixelBuffer(count);
@@ -124,12 +146,11 @@ void Kestrane::readRawImage(string fileName, int headerSize) {
     }
     if (in.remaining() < 2 * count) throw KestraneException("error reading raw image");
 
-    // The 16-bit values go into the upper half of the 32-bit buffer and are
-    // widened there.
-    unsigned char* packed = reinterpret_cast<unsigned char*>(image) + 2 * count;
-    if (!in.readExact(packed, 2 * count)) throw KestraneException("error reading raw image");
-    in.close();
-    widenPixels(packed, 2, bigEndian != machineBigEndian(), count, image);
+    // Read a piece at a time and widened into the buffer, byte order swapped
+    // on the way when the file's differs from ours.
+    const bool swap = bigEndian != machineBigEndian();
+    if (readWidenedPixels(fileno(in.handle()), static_cast<std::uint64_t>(headerSize), 2, swap, count, image) < count)
+        throw KestraneException("error reading raw image");
 }
 
 void Kestrane::loadRawPixels(int headerSize) {

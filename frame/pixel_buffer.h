@@ -19,6 +19,14 @@ unsigned int* newPixelBuffer(std::uint64_t count);
 // them there, with no second buffer.
 void widenPixels(const unsigned char* narrow, int bytesPerValue, bool swap, std::uint64_t count, unsigned int* out);
 
+// Reads count values of bytesPerValue bytes (1 or 2) from byte offset of the
+// file fd, a cache-sized piece at a time, and widens each piece into out
+// (2-byte values big-endian when swap is set): out is written once and the
+// narrow values never touch it.  Returns the values read, fewer than count
+// when the file ends early or a read fails.
+std::uint64_t readWidenedPixels(int fd, std::uint64_t offset, int bytesPerValue, bool swap, std::uint64_t count,
+                                unsigned int* out);
+
 }  // namespace KT
 
 #endif

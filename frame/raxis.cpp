@@ -1,6 +1,8 @@
 // Rigaku R-AXIS image-plate frames in their own binary layout.
 #include "frame/raxis.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "frame/Kestrane"
@@ -191,17 +193,16 @@ void Kestrane::loadRaxisImage() {
         in.size() < headerRecord + records || !raxisRecordsFillHalfTheFrame(records, count) || !in.seek(0))
         throw KestraneException("error reading RAXIS file: " + filename);
 
-    // The big-endian 16-bit values go into the upper half of the pixel
-    // buffer and are widened there; rows the file does not hold (fewer
-    // records than rows) become 0.
+    // The big-endian 16-bit values are read a piece at a time and widened
+    // into the pixel buffer; rows the file does not hold (fewer records than
+    // rows) become 0.  The pixels follow the header record.
+    const std::uint64_t values = records / 2;
+    if (values > count) throw KestraneException("error reading RAXIS file: " + filename);
     allocateImage();
-    unsigned char* packed = reinterpret_cast<unsigned char*>(image) + 2 * count;
-    std::size_t values = 0;
-    if (!readRaxisPixelBytes(in, packed, static_cast<std::size_t>(count), &values))
+    if (readWidenedPixels(fileno(in.handle()), headerRecord, 2, true, values, image) < values)
         throw KestraneException("error reading RAXIS file: " + filename);
     in.close();
-    std::memset(packed + 2 * values, 0, static_cast<std::size_t>(2 * (count - values)));
-    widenPixels(packed, 2, true, count, image);
+    std::fill(image + values, image + count, 0u);
 }
 
 }  // namespace KT

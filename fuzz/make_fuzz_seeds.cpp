@@ -75,6 +75,20 @@ int main(int argc, char** argv) {
         }
     }
     writeSeed(root / "fuzz_minicbf_header", "minicbf", kt_fixtures::miniCbfBytes(kt_fixtures::pilatusFrame(8, 6)));
+    {
+        // fuzz_byte_offset: a mode byte (sign, byte order word, count), then
+        // a stream with differences of every width.
+        const std::vector<std::int32_t> values = {0, 5, -3, 200, -200, 40000, -40000, 2147483647, -2147483647 - 1, 7, 7, -1};
+        std::vector<unsigned char> stream = kt_fixtures::byteOffsetCompress(values);
+        // An eight-byte difference, 2^40 + 3.
+        const unsigned char wide[15] = {0x80, 0x00, 0x80, 0x00, 0x00, 0x00, 0x80, 3, 0, 0, 0, 0, 1, 0, 0};
+        stream.insert(stream.end(), wide, wide + 15);
+        for (unsigned char mode : {0, 1, 3, 5, 8 * 3}) {
+            std::vector<unsigned char> bytes = {mode};
+            bytes.insert(bytes.end(), stream.begin(), stream.end());
+            writeSeed(root / "fuzz_byte_offset", "stream" + std::to_string(mode), bytes);
+        }
+    }
     // ---- seeds: decoder targets
     return 0;
 }

@@ -24,6 +24,7 @@ if [ "${1:-}" = "--ci" ]; then ci=true; elif [ -n "${1:-}" ]; then seconds=$1; f
 declare -A ciRuns=(
   [fuzz_load]=25000 [fuzz_load_header]=25000 [fuzz_packed]=15000
   [fuzz_bruker_tables]=2000000 [fuzz_oxford_differences]=3000000 [fuzz_minicbf_header]=300000
+  [fuzz_byte_offset]=500000
 )
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

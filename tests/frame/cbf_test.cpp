@@ -301,13 +301,25 @@ TEST(MiniCbf, ByteOffsetStreamLength) {
     }
 }
 
+TEST(MiniCbf, ContentDigestIsNotChecked) {
+    // The mini-CBF reader has never checked a Content-MD5 line: a wrong one
+    // loads the pixels all the same (the full CBF reader checks it).
+    TempDir dir;
+    const std::string path = dir.path("digest.cbf");
+    MiniCbfFrame f = kt_fixtures::pilatusFrame(7, 5);
+    f.mimeOverrides["Content-Transfer-Encoding"] = "BINARY" + f.lineEnd + "Content-MD5: bm90IHRoZSBkaWdlc3Q/Pz8/Pw==";
+    kt_fixtures::writeMiniCbf(path, f);
+    Kestrane k(path.c_str());
+    expectPixels(k, f.pixels);
+}
+
 TEST(MiniCbf, BrokenBinarySection) {
     TempDir dir;
     const std::string path = dir.path("broken.cbf");
     std::vector<unsigned char> bytes = kt_fixtures::miniCbfBytes(kt_fixtures::pilatusFrame(6, 5));
 
     // A stream of long-jump escapes that ends inside the section before the
-    // 30 pixels its header promises: CBFlib's decompression reports it and no
+    // 30 pixels its header promises: the decompression reports it and no
     // frame of stale memory is returned.
     std::vector<unsigned char> escapes = bytes;
     KT::MimeBinaryHeader mime = KT::parseMimeBinaryHeader(reinterpret_cast<const char*>(bytes.data()), bytes.size());

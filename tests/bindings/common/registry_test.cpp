@@ -152,6 +152,15 @@ TEST_F(RegistryTest, PixelsAndVectorsOfAFrame) {
     EXPECT_EQ(KB::registry().lookup(again.pointer, KB::kUnsignedIntType).elements, 400u);
     EXPECT_EQ(invoke("atPos", 1, {num(399), again}).result.i, 7);
 
+    // A frame of the same size once more: the frame keeps its buffer, so the
+    // handle into it stays live, with the length of what the buffer now holds.
+    const std::string same = dir.path("same.img");
+    kt_fixtures::writeSmv(same, kt_fixtures::adscFrame(20, 20, 9));
+    invoke("Kestrane_load", 0, {frame, text(same.c_str())});
+    EXPECT_EQ(KB::registry().lookup(again.pointer, KB::kUnsignedIntType).lifetime, KB::Lifetime::Live);
+    EXPECT_EQ(invoke("atPos", 1, {num(399), again}).result.i, 9);
+    EXPECT_EQ(invoke("Kestrane_getImage", 0, {frame}).result.pointer, again.pointer);
+
     // A load that fails may have replaced the pixels before it failed: the
     // handle is live exactly when the frame still holds that buffer.
     const std::string cut = dir.path("cut.img");
