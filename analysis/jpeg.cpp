@@ -70,9 +70,18 @@ bool compressGrey(Compression* job, std::FILE* out, const unsigned int* pixels, 
     jpeg_set_defaults(info);
     jpeg_set_quality(info, quality, TRUE);
     jpeg_start_compress(info, TRUE);
+    const std::size_t rowLength = static_cast<std::size_t>(width);
     while (info->next_scanline < info->image_height) {
         const std::size_t y = info->next_scanline;
-        mapping->apply(pixels + y * static_cast<std::size_t>(width), static_cast<std::size_t>(width), row);
+        const unsigned int* line = pixels + y * rowLength;
+        mapping->apply(line, rowLength, row);
+        // The frame is far larger than the caches, so each row comes from
+        // memory: ask for the next one now, to arrive while libjpeg works on
+        // this one.
+        if (y + 1 < info->image_height) {
+            const unsigned int* next = line + rowLength;
+            for (std::size_t x = 0; x < rowLength; x += 16) __builtin_prefetch(next + x);
+        }
         JSAMPROW rows[1] = {row};
         jpeg_write_scanlines(info, rows, 1);
     }

@@ -152,7 +152,17 @@ void GreyMapping::apply(const unsigned int* in, std::size_t n, unsigned char* ou
     } else if (table) {
         const unsigned char* levels = table;
         const unsigned int last = below;
-        for (std::size_t i = 0; i < n; ++i) out[i] = levels[in[i] < last ? in[i] : last];
+        // Four pixels a step: the loop's own counting and testing then weigh
+        // less against the four lookups, which do not depend on one another.
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const unsigned int a = in[i], b = in[i + 1], c = in[i + 2], d = in[i + 3];
+            out[i] = levels[a < last ? a : last];
+            out[i + 1] = levels[b < last ? b : last];
+            out[i + 2] = levels[c < last ? c : last];
+            out[i + 3] = levels[d < last ? d : last];
+        }
+        for (; i < n; ++i) out[i] = levels[in[i] < last ? in[i] : last];
     } else {
         const double s = scale;
         for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(meanRelativeGrey(in[i], s) ^ invert);
