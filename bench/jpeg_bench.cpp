@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     const char* ours = "KestraneJpeg";
     const char* baseline = "LibjpegAlone";
     if (reporter.best(ours) > 0 && reporter.best(baseline) > 0) {
-        std::printf("jpeg 3072 x 3072 at quality 85 vs libjpeg alone (target at most 1.25 x):\n");
+        std::printf("jpeg 3072 x 3072 at quality 85 vs libjpeg alone (target at most 1.2 x):\n");
         std::printf("  best of %zu runs: %.3f x    median: %.3f x\n", reporter.repetitions[ours].size(),
                     reporter.best(ours) / reporter.best(baseline), reporter.median(ours) / reporter.median(baseline));
     }
