@@ -122,6 +122,21 @@ bool centroidPass(const unsigned* image, int nx, int ny, int cx, int cy, int hal
     return centroidOfSums(cx, cy, sum, sumX, sumY, x, y);
 }
 
+// True when the first centroid pass over the window around (c, r) is sure
+// to end the centroid there: its offsets sumX / sum and sumY / sum lie within
+// half a pixel by at least 1 / (2 sum), so the position rounds to (c, r) and
+// its integer centre (truncating position + 0.5) is (c, r) too.  The three
+// roundings of the position's double arithmetic and the one of adding 0.5
+// move it by less than (c + 1) / 2^50, below that margin while
+// sum * (c + 1) stays under 2^46 (likewise for r; 2^49 would do).  The score, taken on the
+// box around (c, r), then needs no division; the position itself is worked
+// out only for a spot that is kept.  A sum below 2^26 and a position below
+// 2^20 keep the product under 2^46 without multiplying.
+bool centroidStaysOnCentre(const WindowSums& w, int c, int r) {
+    if (w.sum <= 0 || w.sum >= (std::int64_t{1} << 26) || std::max(c, r) + 1 >= (1 << 20)) return false;
+    return 2 * std::abs(w.sumX) < w.sum && 2 * std::abs(w.sumY) < w.sum;
+}
+
 // The rest of the centroid once the first pass around (column, row) gave
 // (cx, cy), or nothing (found false): the rounding, and one more pass around
 // the rounded position when that moved, but no third.
@@ -375,13 +390,24 @@ int dps_peaksearch(const unsigned* image, int nx, int ny, int maxSpots, float th
             const unsigned* ahead = image + std::int64_t(i + 7) * stride;
             for (std::int64_t x = 0; x < 3 * stride; x += 16) __builtin_prefetch(ahead + x);
         }
+        // The eight neighbours of grid point k are the pixels of rows i - 3
+        // and i + 3 in columns k - 3, k and k + 3, and those of row i in
+        // columns k - 3 and k + 3.  The larger of the two pixels above and
+        // below a column serves three grid points, and the pixels of row i
+        // two, so each is read once and handed on to the next grid point.
+        unsigned left = mid[3], centre = mid[6];
+        unsigned columnLeft = std::max(up[3], down[3]), columnCentre = std::max(up[6], down[6]);
         for (int k = 6; k < nx - 6; k += 3) {
+            const unsigned P = centre, right = mid[k + 3];
+            const unsigned columnRight = std::max(up[k + 3], down[k + 3]);
             // Most grid points fail here; the maximum of the eight avoids a
             // branch per neighbour.
-            const unsigned P = mid[k];
             const unsigned around =
-                std::max(std::max(std::max(mid[k - 3], mid[k + 3]), std::max(up[k], down[k])),
-                         std::max(std::max(up[k - 3], up[k + 3]), std::max(down[k - 3], down[k + 3])));
+                std::max(std::max(std::max(columnLeft, columnCentre), columnRight), std::max(left, right));
+            left = P;
+            centre = right;
+            columnLeft = columnCentre;
+            columnCentre = columnRight;
             if (P <= around) continue;
 
             // Move to the brightest local maximum of the 7 x 7 block; ties go
@@ -393,10 +419,16 @@ int dps_peaksearch(const unsigned* image, int nx, int ny, int maxSpots, float th
             // first pass lies inside the frame: c and r are at least 3 pixels
             // from every edge.
             const WindowSums window = sumWindow(image, stride, c, r);
-            double x, y, cx = c, cy = r;
-            const bool found = centroidOfSums(c, r, window.sum, window.sumX, window.sumY, &cx, &cy);
-            finishCentroid(image, nx, ny, c, r, found, cx, cy, 3, 3, &x, &y);
-            const int xr = truncClamped(x + 0.5), yr = truncClamped(y + 0.5);
+            double x = c, y = r;
+            int xr = c, yr = r;
+            const bool stays = centroidStaysOnCentre(window, c, r);
+            if (!stays) {
+                double cx = c, cy = r;
+                const bool found = centroidOfSums(c, r, window.sum, window.sumX, window.sumY, &cx, &cy);
+                finishCentroid(image, nx, ny, c, r, found, cx, cy, 3, 3, &x, &y);
+                xr = truncClamped(x + 0.5);
+                yr = truncClamped(y + 0.5);
+            }
             // The margin part of the edge test first: it is the cheapest, and
             // a spot is kept only when every test passes.
             if (xr < kMargin || xr >= nx - kMargin || yr < kMargin || yr >= ny - kMargin) continue;
@@ -426,6 +458,8 @@ int dps_peaksearch(const unsigned* image, int nx, int ny, int maxSpots, float th
                     return 0;
                 }
             }
+            // The first pass's position is final when it stays on the centre.
+            if (stays) centroidOfSums(c, r, window.sum, window.sumX, window.sumY, &x, &y);
             spots.push_back({static_cast<float>(x), static_cast<float>(y), snr});
         }
     }
