@@ -127,11 +127,11 @@ bool centroidPass(const unsigned* image, int nx, int ny, int cx, int cy, int hal
 // half a pixel by at least 1 / (2 sum), so the position rounds to (c, r) and
 // its integer centre (truncating position + 0.5) is (c, r) too.  The three
 // roundings of the position's double arithmetic and the one of adding 0.5
-// move it by less than (c + 1) / 2^50, below that margin while
-// sum * (c + 1) stays under 2^46 (likewise for r; 2^49 would do).  The score, taken on the
-// box around (c, r), then needs no division; the position itself is worked
-// out only for a spot that is kept.  A sum below 2^26 and a position below
-// 2^20 keep the product under 2^46 without multiplying.
+// move it by less than (c + 1) / 2^50, which stays below that margin while
+// sum * (c + 1) is under 2^49 (likewise for r); a sum below 2^26 and a
+// position below 2^20 keep it under 2^46 without multiplying.  The score,
+// taken on the box around (c, r), then needs no division, and the position
+// itself is worked out only for a spot that is kept.
 bool centroidStaysOnCentre(const WindowSums& w, int c, int r) {
     if (w.sum <= 0 || w.sum >= (std::int64_t{1} << 26) || std::max(c, r) + 1 >= (1 << 20)) return false;
     return 2 * std::abs(w.sumX) < w.sum && 2 * std::abs(w.sumY) < w.sum;
