@@ -104,8 +104,10 @@ class InstanceReporter : public kt_bench::RatioReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                instances[run.run_name.function_name + "/" + run.run_name.args].runs.push_back(run.GetAdjustedRealTime());
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                const std::string instance = run.run_name.function_name + "/" + run.run_name.args;
+                instances[instance].runs.push_back(run.GetAdjustedRealTime());
+            }
         RatioReporter::ReportRuns(runs);
     }
     std::map<std::string, Times> instances;
