@@ -11,8 +11,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
