@@ -85,22 +85,14 @@ bool compressGrey(Compression* job, std::FILE* out, const GreyPicture* picture, 
     jpeg_set_defaults(info);
     jpeg_set_quality(info, quality, TRUE);
     jpeg_start_compress(info, TRUE);
-    const std::size_t sourceRows = static_cast<std::size_t>(picture->height);
     while (info->next_scanline < info->image_height) {
         const std::size_t y = info->next_scanline / zoom;
         if (info->next_scanline % zoom == 0) {
-            const unsigned int* line = picture->pixels + y * rowLength;
-            picture->mapping->apply(line, rowLength, picture->source);
+            // The first of a source row's zoom rows: mapped once for all.
+            picture->mapping->apply(picture->pixels + y * rowLength, rowLength, picture->source);
             if (zoom > 1)
                 for (std::size_t x = 0; x < rowLength; ++x)
                     std::memset(picture->row + x * zoom, picture->source[x], zoom);
-            // The frame is far larger than the caches, so each row comes from
-            // memory: ask for the next one now, to arrive while libjpeg works
-            // on this one.
-            if (y + 1 < sourceRows) {
-                const unsigned int* next = line + rowLength;
-                for (std::size_t x = 0; x < rowLength; x += 16) __builtin_prefetch(next + x);
-            }
         }
         JSAMPROW rows[1] = {picture->row};
         jpeg_write_scanlines(info, rows, 1);
