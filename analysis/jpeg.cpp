@@ -11,8 +11,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <jpeglib.h>
@@ -45,12 +47,23 @@ void jumpOnError(j_common_ptr info) {
     std::longjmp(errors->jump, 1);
 }
 
-// Compresses the height rows of width pixels into out, each row mapped to
-// grey into the row buffer just before libjpeg takes it.  Returns false
-// after a libjpeg error, whose text is then in job->errors.text.  Nothing in
-// this function has a destructor, so the jump back from libjpeg skips none.
-bool compressGrey(Compression* job, std::FILE* out, const unsigned int* pixels, const GreyMapping* mapping,
-                  unsigned char* row, int width, int height, int quality) {
+// The picture handed to libjpeg: the width x height pixels, each repeated
+// zoom times across and down (zoom 1: as they are), mapped to grey a source
+// row at a time into source, then spread over row.  source and row are the
+// same buffer when zoom is 1.
+struct GreyPicture {
+    const unsigned int* pixels;
+    int width, height, zoom;
+    const GreyMapping* mapping;
+    unsigned char* source;
+    unsigned char* row;
+};
+
+// Compresses the picture into out, each source row mapped to grey just
+// before libjpeg takes its rows.  Returns false after a libjpeg error, whose
+// text is then in job->errors.text.  Nothing in this function has a
+// destructor, so the jump back from libjpeg skips none.
+bool compressGrey(Compression* job, std::FILE* out, const GreyPicture* picture, int quality) {
     jpeg_compress_struct* info = &job->info;
     info->err = jpeg_std_error(&job->errors.standard);
     job->errors.standard.error_exit = jumpOnError;
@@ -63,17 +76,25 @@ bool compressGrey(Compression* job, std::FILE* out, const unsigned int* pixels, 
     }
     jpeg_create_compress(info);
     jpeg_stdio_dest(info, out);
-    info->image_width = static_cast<JDIMENSION>(width);
-    info->image_height = static_cast<JDIMENSION>(height);
+    const std::size_t rowLength = static_cast<std::size_t>(picture->width);
+    const std::size_t zoom = static_cast<std::size_t>(picture->zoom);
+    info->image_width = static_cast<JDIMENSION>(rowLength * zoom);
+    info->image_height = static_cast<JDIMENSION>(static_cast<std::size_t>(picture->height) * zoom);
     info->input_components = 1;
     info->in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(info);
     jpeg_set_quality(info, quality, TRUE);
     jpeg_start_compress(info, TRUE);
     while (info->next_scanline < info->image_height) {
-        const std::size_t y = info->next_scanline;
-        mapping->apply(pixels + y * static_cast<std::size_t>(width), static_cast<std::size_t>(width), row);
-        JSAMPROW rows[1] = {row};
+        const std::size_t y = info->next_scanline / zoom;
+        if (info->next_scanline % zoom == 0) {
+            // The first of a source row's zoom rows: mapped once for all.
+            picture->mapping->apply(picture->pixels + y * rowLength, rowLength, picture->source);
+            if (zoom > 1)
+                for (std::size_t x = 0; x < rowLength; ++x)
+                    std::memset(picture->row + x * zoom, picture->source[x], zoom);
+        }
+        JSAMPROW rows[1] = {picture->row};
         jpeg_write_scanlines(info, rows, 1);
     }
     jpeg_finish_compress(info);
@@ -91,9 +112,11 @@ void removeIncomplete(const char* path, const struct stat& written) {
     std::remove(path);
 }
 
-}  // namespace
-
-void writeJpegImage(unsigned int* image, int width, int height, int quality, bool optimise, const char* filename) {
+// writeJpegImage of the picture enlarged by zoom (1: as it is), made row by
+// row from the width x height buffer; the caller has made sure that the
+// enlarged size fits an int.
+void writeGreyJpeg(const unsigned int* image, int width, int height, int zoom, int quality, bool optimise,
+                   const char* filename) {
     if (!filename) throw KestraneException("NULL image filename");
     if (!image) throw KestraneException("NULL image");
     if (width <= 0 || height <= 0) throw KestraneException("wrong size");
@@ -102,10 +125,19 @@ void writeJpegImage(unsigned int* image, int width, int height, int quality, boo
     // The grey picture is made a row at a time as libjpeg takes the rows:
     // the mapping of downSample with the inversion of invertImage, its
     // statistics gathered over the whole buffer before the file is opened.
-    std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[static_cast<std::size_t>(width)]);
-    if (!row) throw KestraneException("error allocating image copy");
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const GreyMapping mapping(image, count, optimise, true, true);
+    const std::size_t sourceLength = static_cast<std::size_t>(width);
+    const std::size_t rowLength = sourceLength * static_cast<std::size_t>(zoom);
+    std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[rowLength]);
+    std::unique_ptr<unsigned char[]> source(zoom > 1 ? new (std::nothrow) unsigned char[sourceLength] : nullptr);
+    if (!row || (zoom > 1 && !source)) throw KestraneException("error allocating image copy");
+    const std::size_t count = sourceLength * static_cast<std::size_t>(height);
+    std::optional<GreyMapping> mapping;
+    if (zoom > 1)
+        mapping.emplace(image, width, height, zoom, optimise, true, true);
+    else
+        mapping.emplace(image, count, optimise, true, true);
+    const GreyPicture picture = {image, width, height, zoom, &*mapping, zoom > 1 ? source.get() : row.get(),
+                                 row.get()};
 
     std::FILE* out = std::fopen(filename, "wb");
     if (!out) throw KestraneException("error opening output file");
@@ -113,13 +145,19 @@ void writeJpegImage(unsigned int* image, int width, int height, int quality, boo
     if (fstat(fileno(out), &written) != 0) written.st_mode = 0;
 
     Compression job;
-    const bool compressed = compressGrey(&job, out, image, &mapping, row.get(), width, height, quality);
+    const bool compressed = compressGrey(&job, out, &picture, quality);
     const bool closed = std::fclose(out) == 0;
     if (!compressed || !closed) {
         removeIncomplete(filename, written);
         throw KestraneException(compressed ? std::string("error writing output file")
                                            : std::string("error writing output file: ") + job.errors.text);
     }
+}
+
+}  // namespace
+
+void writeJpegImage(unsigned int* image, int width, int height, int quality, bool optimise, const char* filename) {
+    writeGreyJpeg(image, width, height, 1, quality, optimise, filename);
 }
 
 void Kestrane::jpeg(string filename) { jpeg(filename, 85); }
@@ -140,44 +178,41 @@ void Kestrane::jpeg(string filename, int quality, int zoom, bool optmise) {
     // The largest scaled picture is as many pixels as the largest frame.
     const std::uint64_t maxScaled = maxFramePixels;
     // A frame without pixels fails as the scaling would, before anything is
-    // allocated for it; a frame without a size keeps the scaling's own
-    // "wrong size", so it gets a one-value buffer to fail with.
+    // allocated for it, and so does a frame without a size.
     if (!image) throw KestraneException("original image NULL");
     const bool sized = width > 0 && height > 0;
-    std::uint64_t values = 1;
-    int outWidth = 0, outHeight = 0, factor = 0;
     if (zoom >= 2) {
-        factor = zoom;
-        if (sized) {
-            // width * zoom * zoom * height, refused before it could overflow.
-            const std::uint64_t w = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(zoom);
-            const std::uint64_t h = static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(zoom);
-            if (w > maxScaled || h > maxScaled || w * h > maxScaled)
-                throw KestraneException("not enough memory to allocate new image");
-            values = w * h;
-            outWidth = static_cast<int>(w);
-            outHeight = static_cast<int>(h);
-        }
-    } else {
-        // -zoom does not fit an int for the most negative zoom; any factor
-        // from the frame's size up gives the same empty picture.
-        const std::int64_t z = -static_cast<std::int64_t>(zoom);
-        factor = z > INT_MAX ? INT_MAX : static_cast<int>(z);
-        if (sized) {
-            const std::uint64_t area = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-            const std::uint64_t block = static_cast<std::uint64_t>(factor) * static_cast<std::uint64_t>(factor);
-            values = area / block > 0 ? area / block : 1;
-            if (values > maxScaled) throw KestraneException("not enough memory to allocate new image");
-            outWidth = width / factor;
-            outHeight = height / factor;
-        }
+        if (!sized) throw KestraneException("wrong size");
+        // width * zoom * zoom * height, refused before it could overflow.
+        const std::uint64_t w = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(zoom);
+        const std::uint64_t h = static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(zoom);
+        if (w > maxScaled || h > maxScaled || w * h > maxScaled)
+            throw KestraneException("not enough memory to allocate new image");
+        // The enlargement is never made as a whole: each row of the frame
+        // is mapped once and spread over its zoom rows as libjpeg takes them,
+        // the same picture as enlargeImage would give writeJpegImage.
+        writeGreyJpeg(image, width, height, zoom, quality, optmise, filename.c_str());
+        return;
+    }
+    // -zoom does not fit an int for the most negative zoom; any factor from
+    // the frame's size up gives the same empty picture.  A frame without a
+    // size keeps the scaling's own "wrong size", so it gets a one-value
+    // buffer to fail with.
+    const std::int64_t z = -static_cast<std::int64_t>(zoom);
+    const int factor = z > INT_MAX ? INT_MAX : static_cast<int>(z);
+    std::uint64_t values = 1;
+    int outWidth = 0, outHeight = 0;
+    if (sized) {
+        const std::uint64_t area = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+        const std::uint64_t block = static_cast<std::uint64_t>(factor) * static_cast<std::uint64_t>(factor);
+        values = area / block > 0 ? area / block : 1;
+        if (values > maxScaled) throw KestraneException("not enough memory to allocate new image");
+        outWidth = width / factor;
+        outHeight = height / factor;
     }
     std::unique_ptr<unsigned int[]> scaled(new (std::nothrow) unsigned int[static_cast<std::size_t>(values)]);
     if (!scaled) throw KestraneException("not enough memory to allocate new image");
-    if (zoom >= 2)
-        enlargeImage(image, width, height, factor, scaled.get());
-    else
-        reduceImage(image, width, height, factor, scaled.get());
+    reduceImage(image, width, height, factor, scaled.get());
     writeJpegImage(scaled.get(), outWidth, outHeight, quality, optmise, filename.c_str());
 }
 

@@ -95,20 +95,55 @@ inline unsigned char meanRelativeGrey(unsigned int value, double scale) {
     return v >= scale ? 255 : static_cast<unsigned char>(static_cast<int>(v * 255.0 / scale));
 }
 
-// The exponent of the power-of-two mapping, turned into the right shift that
-// brings a pixel into the grey range.
-int powerOfTwoShift(const unsigned int* original, std::size_t n) {
-    // The exponent follows the bright pixels, one step per pixel at most.
-    int e = 1;
+// The exponent of the power-of-two mapping follows the bright pixels in
+// buffer order, one step per pixel at most.
+struct ExponentScan {
+    int e = 1;  // stays below 32
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t limit = std::uint64_t{1} << (e + 1);  // e stays below 32
-        if (original[i] > limit) ++e;
-        sum += original[i];
+    // A pixel above 2^(e + 1) raises the exponent by one.
+    bool raises(unsigned int value) const { return value > (std::uint64_t{1} << (e + 1)); }
+    // The scan's exponent, lowered while the mean lags far behind, turned
+    // into the right shift that brings a pixel into the grey range.
+    int shift(std::uint64_t n) const {
+        const std::uint64_t mean = sum / n;
+        int exponent = e;
+        while (exponent > 3 && mean < (std::uint64_t{1} << (exponent - 3))) --exponent;
+        return exponent >= 24 ? exponent - 24 : 0;
     }
-    const std::uint64_t mean = sum / n;
-    while (e > 3 && mean < (std::uint64_t{1} << (e - 3))) --e;
-    return e >= 24 ? e - 24 : 0;
+};
+
+int powerOfTwoShift(const unsigned int* original, std::size_t n) {
+    ExponentScan scan;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (scan.raises(original[i])) ++scan.e;
+        scan.sum += original[i];
+    }
+    return scan.shift(n);
+}
+
+// The same scan over the zoom x zoom enlargement of the buffer, from the
+// buffer: each pixel comes zoom times in a row, each row zoom times.  A run
+// of one value raises the exponent until the value no longer passes the
+// limit or the run ends; once a row has gone by without raising it, its
+// repeats cannot either.  The total is zoom * zoom times the buffer's, in the
+// same 64-bit arithmetic (which the enlarged buffer's size keeps from
+// wrapping in any case).
+int enlargedPowerOfTwoShift(const unsigned int* original, int width, int height, int zoom) {
+    ExponentScan scan;
+    const std::size_t rowLength = static_cast<std::size_t>(width);
+    for (int y = 0; y < height; ++y) {
+        const unsigned int* row = original + static_cast<std::size_t>(y) * rowLength;
+        for (int repeat = 0; repeat < zoom; ++repeat) {
+            const int before = scan.e;
+            for (std::size_t x = 0; x < rowLength; ++x)
+                for (int k = 0; k < zoom && scan.raises(row[x]); ++k) ++scan.e;
+            if (scan.e == before) break;
+        }
+        for (std::size_t x = 0; x < rowLength; ++x) scan.sum += row[x];
+    }
+    const std::uint64_t blocks = static_cast<std::uint64_t>(zoom) * static_cast<std::uint64_t>(zoom);
+    scan.sum *= blocks;
+    return scan.shift(static_cast<std::uint64_t>(rowLength) * static_cast<std::uint64_t>(height) * blocks);
 }
 
 inline unsigned char shiftedGrey(unsigned int value, int shift) {
@@ -120,13 +155,29 @@ inline unsigned char shiftedGrey(unsigned int value, int shift) {
 
 GreyMapping::GreyMapping(const unsigned int* original, std::size_t n, bool optimise, bool inverted, bool withTable)
     : optimise(optimise), flip(inverted ? 255 : 0) {
-    if (!optimise) {
+    if (!optimise)
         shift = powerOfTwoShift(original, n);
+    else
+        setScale(clippedSum(original, n), n, withTable);
+}
+
+GreyMapping::GreyMapping(const unsigned int* original, int width, int height, int zoom, bool optimise, bool inverted,
+                         bool withTable)
+    : optimise(optimise), flip(inverted ? 255 : 0) {
+    if (!optimise) {
+        shift = enlargedPowerOfTwoShift(original, width, height, zoom);
         return;
     }
+    // Every pixel comes zoom * zoom times.
+    const std::size_t n = count(width, height);
+    const std::uint64_t blocks = static_cast<std::uint64_t>(zoom) * static_cast<std::uint64_t>(zoom);
+    setScale(clippedSum(original, n) * blocks, static_cast<std::uint64_t>(n) * blocks, withTable);
+}
+
+void GreyMapping::setScale(std::uint64_t clippedTotal, std::uint64_t n, bool withTable) {
     // Grey level proportional to the value, 255 from four times the mean up;
     // the mean counts every value of 32768 or more as 32768.
-    scale = 4.0 * (static_cast<double>(clippedSum(original, n)) / static_cast<double>(n));
+    scale = 4.0 * (static_cast<double>(clippedTotal) / static_cast<double>(n));
     if (scale == 0 || !withTable) return;
     // The scale is at most 4 * 32768, so the grey levels of all values below
     // it fit a small table, with one more entry for every value from the
@@ -152,7 +203,17 @@ void GreyMapping::apply(const unsigned int* in, std::size_t n, unsigned char* ou
     } else if (table) {
         const unsigned char* levels = table;
         const unsigned int last = below;
-        for (std::size_t i = 0; i < n; ++i) out[i] = levels[in[i] < last ? in[i] : last];
+        // Four pixels a step: the loop's own counting and testing then weigh
+        // less against the four lookups, which do not depend on one another.
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const unsigned int a = in[i], b = in[i + 1], c = in[i + 2], d = in[i + 3];
+            out[i] = levels[a < last ? a : last];
+            out[i + 1] = levels[b < last ? b : last];
+            out[i + 2] = levels[c < last ? c : last];
+            out[i + 3] = levels[d < last ? d : last];
+        }
+        for (; i < n; ++i) out[i] = levels[in[i] < last ? in[i] : last];
     } else {
         const double s = scale;
         for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(meanRelativeGrey(in[i], s) ^ invert);

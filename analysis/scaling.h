@@ -6,6 +6,7 @@
 #define KESTRANE_ANALYSIS_SCALING_H
 
 #include <cstddef>
+#include <cstdint>
 
 namespace KT {
 
@@ -30,6 +31,12 @@ void invertImage(unsigned char* image, int width, int height);
 class GreyMapping {
 public:
     GreyMapping(const unsigned int* original, std::size_t n, bool optimise, bool inverted, bool withTable);
+    // The mapping that the zoom x zoom enlargement (zoom >= 2) of the width x
+    // height buffer would get, as enlargeImage makes it, taken from the
+    // buffer itself: each of its rows maps to zoom rows of zoom times as many
+    // grey levels, each level repeated zoom times.
+    GreyMapping(const unsigned int* original, int width, int height, int zoom, bool optimise, bool inverted,
+                bool withTable);
     ~GreyMapping();
     GreyMapping(const GreyMapping&) = delete;
     GreyMapping& operator=(const GreyMapping&) = delete;
@@ -37,6 +44,8 @@ public:
     void apply(const unsigned int* in, std::size_t n, unsigned char* out) const;
 
 private:
+    void setScale(std::uint64_t clippedTotal, std::uint64_t n, bool withTable);
+
     bool optimise;
     unsigned char flip;       // 255 when inverted, else 0
     int shift = 0;            // power-of-two mapping

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "analysis/jpeg.h"
@@ -59,7 +60,7 @@ void store(Value& r, Peak v) { r.pointer = new Peak(v); }
 // library member declares, and the row builders below refuse, when the
 // table is compiled, a row that disagrees with its member.
 template <class>
-constexpr bool kNotConverted = false;
+struct NotConverted : std::false_type {};
 
 template <class T>
 constexpr ArgType argTypeOf() {
@@ -86,7 +87,7 @@ constexpr ArgType argTypeOf() {
     else if constexpr (is_same_v<T, unsigned*>) return ArgType::UnsignedIntArray;
     else if constexpr (is_same_v<T, unsigned short*>) return ArgType::UnsignedShortArray;
     else if constexpr (is_same_v<T, unsigned char*>) return ArgType::UnsignedCharArray;
-    else static_assert(kNotConverted<T>, "a parameter type the bindings do not convert");
+    else static_assert(NotConverted<T>::value, "a parameter type the bindings do not convert");
 }
 
 template <class T>
@@ -111,7 +112,7 @@ constexpr ResultType resultTypeOf() {
     else if constexpr (is_same_v<T, Peak*>) return ResultType::Peak;
     else if constexpr (is_same_v<T, ProfPeak*>) return ResultType::ProfPeak;
     else if constexpr (is_same_v<T, Peak>) return ResultType::PeakValue;
-    else static_assert(kNotConverted<T>, "a result type the bindings do not convert");
+    else static_assert(NotConverted<T>::value, "a result type the bindings do not convert");
 }
 
 // A row's call with the kinds of what it calls.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bindings/python/conversions.h"
+#include "bindings/python/element_access.h"
 #include "bindings/common/registry.h"
 
 namespace KP {
@@ -255,6 +256,8 @@ PyObject* noMatchingForm(const Operation& op) {
     return nullptr;
 }
 
+}  // namespace
+
 PyObject* callOperation(const Operation& op, Arguments args, Py_ssize_t given) {
     if (op.formCount == 1) {
         const Form& form = op.forms[0];
@@ -272,6 +275,8 @@ PyObject* callOperation(const Operation& op, Arguments args, Py_ssize_t given) {
     }
     return noMatchingForm(op);
 }
+
+namespace {
 
 // The entry points, one per operation and one per registration entry.
 // The operation table is constant data, so the one an entry point stands
@@ -325,7 +330,10 @@ void makeDefinitions() {
     const Operation* ops = KB::operationTable();
     defs.reserve(static_cast<std::size_t>(KB::operationCount() + kRegistrationCount) + 1);
     for (std::size_t i = 0; i < static_cast<std::size_t>(KB::operationCount()); ++i) {
-        defs.push_back({ops[i].name, asMethodSlot(kOperationEntryPoints[i]), METH_FASTCALL, nullptr});
+        // atPos is called once per element: its own function reads an array
+        // of this module without trying the four forms.
+        const FastEntry entry = std::strcmp(ops[i].name, "atPos") == 0 ? &atPosFunction : kOperationEntryPoints[i];
+        defs.push_back({ops[i].name, asMethodSlot(entry), METH_FASTCALL, nullptr});
         for (std::size_t r = 0; r < kRegistrationEntryPoints.size(); ++r)
             if (std::strcmp(kRegistrations[r].after, ops[i].name) == 0)
                 defs.push_back({kRegistrations[r].name, kRegistrationEntryPoints[r], METH_VARARGS, nullptr});

@@ -8,9 +8,10 @@
 #include "bindings/common/operations.h"
 #include "bindings/common/owned_pointers.h"
 #include "bindings/common/registry.h"
+#include "bindings/tcl/conversions.h"
+#include "bindings/tcl/element_access.h"
 #include "bindings/tcl/objects.h"
 #include "bindings/tcl/type_ring.h"
-#include "bindings/tcl/conversions.h"
 
 namespace KTcl {
 
@@ -201,8 +202,10 @@ void createCommands(Tcl_Interp* interp) {
                 lastOf[c] = i;
         }
     for (int i = 0; i < KB::operationCount(); ++i) {
-        Tcl_CreateObjCommand(interp, ops[i].name, operationCommand,
-                             const_cast<KB::Operation*>(&ops[i]), nullptr);
+        // atPos is called once per element: its own command reads an array
+        // handle without trying the four forms.
+        Tcl_ObjCmdProc* command = std::strcmp(ops[i].name, "atPos") == 0 ? atPosCommand : operationCommand;
+        Tcl_CreateObjCommand(interp, ops[i].name, command, const_cast<KB::Operation*>(&ops[i]), nullptr);
         for (std::size_t c = 0; c < classes.size(); ++c)
             if (lastOf[c] == i) Tcl_CreateObjCommand(interp, classes[c].className, classCommand, &classes[c], nullptr);
     }

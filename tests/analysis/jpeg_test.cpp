@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "analysis/jpeg.h"
+#include "analysis/scaling.h"
 #include "jpeg_decode.h"
 #include "test_support.h"
 
@@ -65,6 +67,51 @@ TEST(Jpeg, EveryZoomGivesItsSizeAsGreyscaleBaseline) {
     EXPECT_EQ(picture.height, 800);
     // The frame's own pixels are never changed.
     EXPECT_EQ(0, std::memcmp(frame.getImage(), pixels.data(), pixels.size() * sizeof(unsigned int)));
+}
+
+// The frame's enlarged JPEG, made row by row, is byte for byte the file
+// writeJpegImage makes of the buffer enlargeImage gives, with either mapping.
+TEST(Jpeg, EnlargedPictureIsTheEnlargedBufferWritten) {
+    kt_test::TempDir dir;
+    const int width = 37, height = 23;
+    std::mt19937 random(23);
+    struct Case {
+        const char* what;
+        Pixels pixels;
+    };
+    std::vector<Case> cases;
+    Pixels spots(width * height);
+    for (auto& v : spots) v = random() % 200;
+    for (int i = 0; i < 12; ++i) spots[random() % spots.size()] = random();
+    cases.push_back({"background, spots and values past 2^31", spots});
+    // Every other pixel 2^23, the rest about 300, and one pixel of 2^31: the
+    // power-of-two exponent reaches 22 on the bright half, and then climbs by
+    // one for each copy of the brightest pixel, in every repeat of its row.
+    // For a zoom of 2 the four copies give a shift of 1 (the mean keeps the
+    // exponent at 25), which halves the dim pixels; fewer would give none.
+    Pixels climbing(width * height);
+    for (std::size_t i = 0; i < climbing.size(); ++i) climbing[i] = i % 2 ? 300 + random() % 100 : 1u << 23;
+    climbing[11 * width + 18] = 1u << 31;
+    cases.push_back({"exponent climbing over repeated rows", climbing});
+    Pixels clipped(width * height);
+    for (auto& v : clipped) v = 20000 + random() % 30000;
+    cases.push_back({"values past the clip of the mean", clipped});
+    cases.push_back({"all zero", Pixels(width * height, 0)});
+
+    for (Case& c : cases)
+        for (int zoom : {2, 3})
+            for (bool optimise : {true, false}) {
+                KT::Kestrane frame;
+                fill(frame, width, height, c.pixels);
+                const std::string ours = dir.path("frame.jpg"), theirs = dir.path("buffer.jpg");
+                frame.jpeg(ours, 90, zoom, optimise);
+                Pixels enlarged(static_cast<std::size_t>(width * zoom) * (height * zoom));
+                KT::enlargeImage(c.pixels.data(), width, height, zoom, enlarged.data());
+                KT::writeJpegImage(enlarged.data(), width * zoom, height * zoom, 90, optimise, theirs.c_str());
+                const std::vector<unsigned char> a = kt_test::readFile(ours), b = kt_test::readFile(theirs);
+                EXPECT_FALSE(a.empty());
+                EXPECT_TRUE(a == b) << c.what << ", zoom " << zoom << ", optimise " << optimise;
+            }
 }
 
 TEST(Jpeg, GreyLevelsAreTheInvertedMapping) {

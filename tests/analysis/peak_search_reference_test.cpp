@@ -147,6 +147,20 @@ TEST(PeakSearchAgainstPlainRules, SameRecords) {
         for (unsigned& v : p.v) v = level(random);
         frames.push_back({"near saturation", p});
     }
+    {
+        // A peak of 1000 on a background of 10 with a pixel of 306 three
+        // columns (or rows) away: the first centroid lies exactly half a
+        // pixel off, (3 * 306 - 3 * 10) / (1000 + 306 + 47 * 10) = 0.5, and
+        // rounds away to the next pixel.
+        Pixels p(160, 160, 10);
+        int n = 0;
+        for (int r = 12; r < 148; r += 18)
+            for (int c = 12; c < 148; c += 18, ++n) {
+                p.at(c, r) = 1000;
+                p.at(c + (n % 2 ? 0 : 3), r + (n % 2 ? 3 : 0)) = 306;
+            }
+        frames.push_back({"first centroid half a pixel off", p});
+    }
     for (Frame& f : frames)
         for (int minDist : {0, 3, 8}) {
             std::vector<dps_spot> out(f.pixels.v.size() / 9 + 1);

@@ -158,18 +158,21 @@ TEST(Scaling, DownSampleMapsToGrey) {
 
 TEST(Scaling, RowByRowNegativeMatchesDownSampleThenInvert) {
     std::mt19937 random(17);
+    // Rows of 79: the mapping takes pixels four at a time, and three are left.
+    const int width = 79, height = 50;
     for (int round = 0; round < 6; ++round) {
         // Backgrounds of several levels, with a few very bright pixels.
         const unsigned int level = 1u << (2 * round + 1);
-        Pixels in(4000);
+        Pixels in(static_cast<std::size_t>(width) * height);
         for (auto& v : in) v = random() % (2 * level + 1);
         for (int i = 0; i < 20; ++i) in[random() % in.size()] = random();
         for (bool optimise : {true, false}) {
             Bytes twoPass(in.size()), byRows(in.size());
-            KT::downSample(in.data(), 80, 50, optimise, twoPass.data());
-            KT::invertImage(twoPass.data(), 80, 50);
+            KT::downSample(in.data(), width, height, optimise, twoPass.data());
+            KT::invertImage(twoPass.data(), width, height);
             const KT::GreyMapping mapping(in.data(), in.size(), optimise, true, true);
-            for (std::size_t y = 0; y < 50; ++y) mapping.apply(in.data() + 80 * y, 80, byRows.data() + 80 * y);
+            for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
+                mapping.apply(in.data() + width * y, width, byRows.data() + width * y);
             EXPECT_EQ(byRows, twoPass) << "level " << level << " optimise " << optimise;
         }
     }

@@ -9,6 +9,7 @@ import textwrap
 import pytest
 
 import kestrane
+import kestrane_second
 import lib_Kestrane as L
 
 
@@ -224,3 +225,73 @@ def test_relabelled_pointers_of_another_module(raw_frame, make, type_index, call
         call(relabelled)
     assert str(caught.value).endswith("argument %d of type '%s'" % (argument, type_name))
     assert L.Kestrane_getWidth(raw_frame) == 64
+
+
+class Holder:
+    """Stands for an array under "this", which sends atPos the generic way
+    (every form tried in turn) instead of reading the array directly."""
+
+    def __init__(self, array):
+        self.this = array
+
+
+def outcome(call):
+    try:
+        return ("value", call())
+    except Exception as failure:  # the class and the text are what is compared
+        return (type(failure).__name__, str(failure))
+
+
+def deleted_vector(frames):
+    doomed = L.new_Kestrane(str(frames["plain"]))
+    vector = L.Kestrane_getR(doomed)
+    L.delete_Kestrane(doomed)
+    return vector
+
+
+def stale_pixels(frames):
+    reloaded = L.new_Kestrane(str(frames["plain"]))
+    pixels = L.Kestrane_getImage(reloaded)
+    L.Kestrane_load(reloaded, str(frames["spots"]))
+    return pixels
+
+
+IN_RANGE, PAST, NO_INT = "in range", "past the end", "no int"
+# (array, its length, whether the module knows that length, the error every
+# position that is an int meets, if any).  An array of another module has
+# no length here: only positions inside it are read.
+ARRAYS = {
+    "int *": (lambda frame, frames: L.Kestrane_histogram(frame), 17, True, None),
+    "unsigned int *": (lambda frame, frames: L.Kestrane_getImage(frame), 64 * 48, True, None),
+    "float * in the frame": (lambda frame, frames: L.Kestrane_getR(frame), 3, True, None),
+    "float * of the library": (lambda frame, frames: L.Kestrane_radial(frame, 4), 5, True, None),
+    "unsigned short * of another module": (
+        lambda frame, frames: kestrane_second.newShorts([7, 0xffff]), 2, False, None),
+    "float vector relabelled int * by another module": (
+        lambda frame, frames: kestrane_second.retyped(L.Kestrane_getR(frame), 8), 3, True, "TypeError"),
+    "deleted": (lambda frame, frames: deleted_vector(frames), 3, True, "ValueError"),
+    "stale": (lambda frame, frames: stale_pixels(frames), 64 * 48, True, "ValueError"),
+    "None": (lambda frame, frames: None, 0, True, "ValueError"),
+}
+
+
+def positions(length, known):
+    yield from ((p, IN_RANGE) for p in (0, length - 1, True) if 0 <= p < length)
+    yield from ((p, PAST) for p in (-1, -2 ** 31))
+    if known:
+        yield from ((p, PAST) for p in (length, 2 ** 31 - 1))
+    yield from ((p, NO_INT) for p in (2 ** 31, -2 ** 31 - 1, 1.5, "0", None))
+
+
+@pytest.mark.parametrize("name", ARRAYS)
+def test_atpos_reads_directly_what_the_generic_path_reads(frame, frames, name):
+    make, length, known, refusal = ARRAYS[name]
+    array = make(frame, frames)
+    for position, kind in positions(length, known):
+        direct = outcome(lambda: L.atPos(position, array))
+        generic = outcome(lambda: L.atPos(position, Holder(array) if array is not None else None))
+        assert direct == generic, (name, position)
+        expected = {IN_RANGE: "value", PAST: "IndexError", NO_INT: "NotImplementedError"}[kind]
+        if refusal and kind != NO_INT:
+            expected = refusal
+        assert direct[0] == expected, (name, position, direct)
