@@ -332,7 +332,7 @@ void makeDefinitions() {
     for (std::size_t i = 0; i < static_cast<std::size_t>(KB::operationCount()); ++i) {
         // atPos is called once per element: its own function reads an array
         // of this module without trying the four forms.
-        const FastEntry entry = std::strcmp(ops[i].name, "atPos") == 0 ? &atPosFunction : kOperationEntryPoints[i];
+        const FastEntry entry = (ops[i].forms[0].flags & KB::kIndexesArray) ? &atPosFunction : kOperationEntryPoints[i];
         defs.push_back({ops[i].name, asMethodSlot(entry), METH_FASTCALL, nullptr});
         for (std::size_t r = 0; r < kRegistrationEntryPoints.size(); ++r)
             if (std::strcmp(kRegistrations[r].after, ops[i].name) == 0)

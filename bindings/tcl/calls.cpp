@@ -204,7 +204,7 @@ void createCommands(Tcl_Interp* interp) {
     for (int i = 0; i < KB::operationCount(); ++i) {
         // atPos is called once per element: its own command reads an array
         // handle without trying the four forms.
-        Tcl_ObjCmdProc* command = std::strcmp(ops[i].name, "atPos") == 0 ? atPosCommand : operationCommand;
+        Tcl_ObjCmdProc* command = (ops[i].forms[0].flags & KB::kIndexesArray) ? atPosCommand : operationCommand;
         Tcl_CreateObjCommand(interp, ops[i].name, command, const_cast<KB::Operation*>(&ops[i]), nullptr);
         for (std::size_t c = 0; c < classes.size(); ++c)
             if (lastOf[c] == i) Tcl_CreateObjCommand(interp, classes[c].className, classCommand, &classes[c], nullptr);
