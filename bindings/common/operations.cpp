@@ -979,6 +979,17 @@ const Operation* operationOf(const Form& form) {
     return nullptr;
 }
 
+const Operation* lastOperationOf(const char* className) {
+    const std::string cls = className;
+    const Operation* last = nullptr;
+    for (const Operation& op : kOperations.ops) {
+        const std::string name = op.name;
+        if (name == "new_" + cls || name == "delete_" + cls || name.compare(0, cls.size() + 1, cls + "_") == 0)
+            last = &op;
+    }
+    return last;
+}
+
 std::string usageFormat(const Operation& op, const Form& form) {
     std::string text(static_cast<std::size_t>(form.paramCount), 'o');
     text += ':';

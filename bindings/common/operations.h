@@ -258,6 +258,10 @@ int formCount();
 const Operation* findOperation(const char* name);
 // The operation a form belongs to.
 const Operation* operationOf(const Form& form);
+// The last operation of a class in table order (new_<Class>, delete_<Class>
+// or <Class>_<member>): the Tcl class command and the Python registration
+// function stand right after it.  Null when the class has none.
+const Operation* lastOperationOf(const char* className);
 
 // "ooo:Kestrane_getPixelAt self x y ": one 'o' per parameter, a colon, the
 // operation's name and each parameter name followed by a blank.

@@ -35,17 +35,17 @@ PyObject* gLibraryError = nullptr;
 // The registration entries stand in the table right after the last
 // operation of their class.
 struct Registration {
-    const char* after;
+    const char* className;
     const char* name;
     ArgType type;
 };
 constexpr Registration kRegistrations[] = {
-    {"Kestrane_jpeg", "Kestrane_swigregister", ArgType::Kestrane},
-    {"KestraneException_getMessage", "KestraneException_swigregister", ArgType::KestraneException},
-    {"delete_Peak", "Peak_swigregister", ArgType::Peak},
-    {"PeakList_remove", "PeakList_swigregister", ArgType::PeakList},
-    {"delete_ProfPeak", "ProfPeak_swigregister", ArgType::ProfPeak},
-    {"Profile_getIntensities", "Profile_swigregister", ArgType::Profile},
+    {"Kestrane", "Kestrane_swigregister", ArgType::Kestrane},
+    {"KestraneException", "KestraneException_swigregister", ArgType::KestraneException},
+    {"Peak", "Peak_swigregister", ArgType::Peak},
+    {"PeakList", "PeakList_swigregister", ArgType::PeakList},
+    {"ProfPeak", "ProfPeak_swigregister", ArgType::ProfPeak},
+    {"Profile", "Profile_swigregister", ArgType::Profile},
 };
 constexpr int kRegistrationCount = static_cast<int>(sizeof kRegistrations / sizeof kRegistrations[0]);
 
@@ -335,7 +335,7 @@ void makeDefinitions() {
         const FastEntry entry = (ops[i].forms[0].flags & KB::kIndexesArray) ? &atPosFunction : kOperationEntryPoints[i];
         defs.push_back({ops[i].name, asMethodSlot(entry), METH_FASTCALL, nullptr});
         for (std::size_t r = 0; r < kRegistrationEntryPoints.size(); ++r)
-            if (std::strcmp(kRegistrations[r].after, ops[i].name) == 0)
+            if (KB::lastOperationOf(kRegistrations[r].className) == &ops[i])
                 defs.push_back({kRegistrations[r].name, kRegistrationEntryPoints[r], METH_VARARGS, nullptr});
     }
     defs.push_back({nullptr, nullptr, 0, nullptr});

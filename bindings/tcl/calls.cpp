@@ -192,22 +192,14 @@ int runOperation(Tcl_Interp* interp, const KB::Operation& op, int objc, Tcl_Obj*
 void createCommands(Tcl_Interp* interp) {
     std::vector<ClassRecord>& classes = classRecords();
     // A class command follows the last operation of its class.
-    std::vector<int> lastOf(classes.size(), -1);
     const KB::Operation* ops = KB::operationTable();
-    for (int i = 0; i < KB::operationCount(); ++i)
-        for (std::size_t c = 0; c < classes.size(); ++c) {
-            std::string name = classes[c].className;
-            if (ops[i].name == "new_" + name || ops[i].name == "delete_" + name ||
-                std::strncmp(ops[i].name, (name + "_").c_str(), name.size() + 1) == 0)
-                lastOf[c] = i;
-        }
     for (int i = 0; i < KB::operationCount(); ++i) {
         // atPos is called once per element: its own command reads an array
         // handle without trying the four forms.
         Tcl_ObjCmdProc* command = (ops[i].forms[0].flags & KB::kIndexesArray) ? atPosCommand : operationCommand;
         Tcl_CreateObjCommand(interp, ops[i].name, command, const_cast<KB::Operation*>(&ops[i]), nullptr);
         for (std::size_t c = 0; c < classes.size(); ++c)
-            if (lastOf[c] == i) Tcl_CreateObjCommand(interp, classes[c].className, classCommand, &classes[c], nullptr);
+            if (KB::lastOperationOf(classes[c].className) == &ops[i]) Tcl_CreateObjCommand(interp, classes[c].className, classCommand, &classes[c], nullptr);
     }
 }
 
