@@ -192,7 +192,12 @@ struct ElementCount {
     std::uint8_t a = 0, b = 0, c = 0;
 
     constexpr explicit operator bool() const { return rule != None; }
-    std::uint64_t operator()(const Value* args) const { return elementCount(*this, args); }
+    // The rules of the per-element calls (atPos, the fixed arrays) inline.
+    std::uint64_t operator()(const Value* args) const {
+        if (rule == Position) return args[a].i < 0 ? kTooMany : static_cast<std::uint64_t>(args[a].i) + 1;
+        if (rule == Fixed) return n;
+        return elementCount(*this, args);
+    }
 };
 
 // The library call of one form; may throw.
