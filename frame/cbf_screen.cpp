@@ -164,7 +164,8 @@ std::optional<std::uint64_t> plainBinarySize(const Line& line) {
     while (i < h.size() && (h[i] == ' ' || h[i] == '\t')) ++i;
     const std::size_t digits = i;
     std::uint64_t size = 0;
-    while (i < h.size() && h[i] >= '0' && h[i] <= '9' && i - digits < 18) size = size * 10 + static_cast<unsigned>(h[i++] - '0');
+    while (i < h.size() && h[i] >= '0' && h[i] <= '9' && i - digits < 18)
+        size = size * 10 + static_cast<unsigned>(h[i++] - '0');
     if (i == digits) return std::nullopt;
     while (i < h.size() && (h[i] == ' ' || h[i] == '\t')) ++i;
     if (i != h.size()) return std::nullopt;
@@ -178,8 +179,8 @@ public:
     bool refused() {
         enum class Where { outside, field, fieldAfterSection };
         Where where = Where::outside;
-        bool skipping = true;     // binary sections may still be skipped
-        bool lineStart = true;    // the next line read starts a line of the file
+        bool skipping = true;   // binary sections may still be skipped
+        bool lineStart = true;  // the next line read starts a line of the file
         Line line;
         while (!screen.refused && readLine(line)) {
             const bool whole = lineStart;

@@ -41,11 +41,13 @@ std::vector<std::pair<std::string, std::string>> textAroundBinarySections(const 
     std::string lookAlike = cbf;
     lookAlike.insert(firstLine == std::string::npos ? 0 : firstLine + 1 - eol.size(), " " + boundary);
     return {
-        {"fullcbf-text-after-binary",
-         cbf + eol + "data_more" + eol + "_more.item 'a b'" + eol + "loop_" + eol + "_more.x" + eol + "_more.y" + eol + "1 2" + eol + ";" + eol + "field" + eol + ";" + eol},
+        {"fullcbf-text-after-binary", cbf + eol + "data_more" + eol + "_more.item 'a b'" + eol + "loop_" + eol +
+                                          "_more.x" + eol + "_more.y" + eol + "1 2" + eol + ";" + eol + "field" + eol +
+                                          ";" + eol},
         {"fullcbf-text-inside-binary-field", inside},
         {"fullcbf-boundary-in-comment-and-value",
-         lookAlike + eol + "_more.value '" + boundary + "'" + eol + "_more.field" + eol + ";" + eol + boundary + " and more" + eol + ";" + eol},
+         lookAlike + eol + "_more.value '" + boundary + "'" + eol + "_more.field" + eol + ";" + eol + boundary +
+             " and more" + eol + ";" + eol},
     };
 }
 

@@ -30,8 +30,9 @@ const std::string nulField = ";\x04\xd5" + std::string(26, '\0') + "\n;";
 // A text field holding a binary section of `data` that gives `size` as its
 // X-Binary-Size, and `tail` after the data.
 std::string section(const std::string& data, std::size_t size, const std::string& tail = "\n" + closing + "\n;\n") {
-    return "_array_data.data\n;\n" + boundary + "\nContent-Type: application/octet-stream\nX-Binary-Size: " +
-           std::to_string(size) + "\n\n" + marker + data + tail;
+    return "_array_data.data\n;\n" + boundary +
+           "\nContent-Type: application/octet-stream\nX-Binary-Size: " + std::to_string(size) + "\n\n" + marker + data +
+           tail;
 }
 
 std::string fixtureText() {
@@ -66,14 +67,16 @@ TEST(CbfScreen, TextCbflibReadsIsScreenedWhereverTheBoundaryTextStands) {
          head + "data_x\n_a.b\n;\nsee " + boundary + "\n\n" + marker + "\n;\n" + longName},
         {"a boundary line with a blank after it",
          head + "data_x\n" + replaceAll(section("ab\n;\n" + longName, 1100), boundary + "\n", boundary + " \n")},
-        {"a boundary line outside a text field",
-         head + "data_x\n_a.b 1\n" + boundary + "\nX-Binary-Size: 30\n\n" + marker + "ab\n;\n" + longName + closing + "\n"},
-        {"a MIME header without the marker", head + "data_x\n" + replaceAll(section("ab\n;\n" + longName, 1100), marker, "")},
+        {"a boundary line outside a text field", head + "data_x\n_a.b 1\n" + boundary + "\nX-Binary-Size: 30\n\n" +
+                                                     marker + "ab\n;\n" + longName + closing + "\n"},
+        {"a MIME header without the marker",
+         head + "data_x\n" + replaceAll(section("ab\n;\n" + longName, 1100), marker, "")},
         {"a long name after a real section", cbf + longName},
         {"a NUL after the closing boundary's line", beforeClosing + closing + std::string("\n\0\n;\n", 5)},
         {"a size that ends before a ';' line and a long name", head + "data_x\n" + section("ab\n;\n" + longName, 2)},
         {"a size that ends past the closing boundary", head + "data_x\n" + section("ab", 20) + longName},
-        {"a size beyond the file and no closing boundary", head + "data_x\n" + section("ab\n;\n" + longName, 1u << 30, "")},
+        {"a size beyond the file and no closing boundary",
+         head + "data_x\n" + section("ab\n;\n" + longName, 1u << 30, "")},
         {"no size and a closing boundary after a ';' line",
          head + "data_x\n" + replaceAll(section("ab\n;\n" + longName, 0), "X-Binary-Size: 0\n", "")},
         {"a second boundary line in the same text field",
@@ -115,8 +118,8 @@ TEST(CbfScreen, BinaryDataCbflibSkipsIsNotScreened) {
         {"the file as CBFlib writes it", cbf, true},
         {"boundaries in lower case", replaceAll(cbf, boundary, "--cif-binary-format-section--"), true},
         {"text in the field before and after the section", moreText, true},
-        {"the boundary's text in a comment and a value",
-         cbf + "# " + boundary + "\n_more.value '" + boundary + "'\n", true},
+        {"the boundary's text in a comment and a value", cbf + "# " + boundary + "\n_more.value '" + boundary + "'\n",
+         true},
         {"hostile bytes inside the data", hostileData, false},
     };
     TempDir dir;
