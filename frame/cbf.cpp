@@ -25,6 +25,7 @@
 
 #include "frame/Kestrane"
 #include "frame/byte_offset.h"
+#include "frame/cbf_screen.h"
 #include "frame/cbflib.h"
 #include "frame/input_file.h"
 #include "frame/pixel_buffer.h"
@@ -521,163 +522,12 @@ void Kestrane::loadMiniCbfPixels(const MimeBinaryHeader& mime, std::uint64_t fil
 
 namespace {
 
-const std::string binaryOpening = "--CIF-BINARY-FORMAT-SECTION--";
-const std::string binaryClosing = "--CIF-BINARY-FORMAT-SECTION----";
-
-// The CIF text of a full CBF, read once and in pieces: the bytes outside its
-// binary sections, a line feed standing between two pieces.  A binary
-// section runs from its MIME boundary to the end of its closing boundary and
-// may hold any byte; one without a closing boundary runs to the end.
-// CBFlib skips a section's data by the size its MIME header gives
-// (X-Binary-Size, then any X-Binary-Size-Padding), so when the closing
-// boundary stands right after them the data are skipped unread; otherwise
-// the bytes are searched for the closing boundary.  A read that fails ends
-// the text there.
-class CifTextReader {
-public:
-    explicit CifTextReader(InputFile& in) : in(in) {}
-
-    std::string read() {
-        std::string text;
-        std::uint64_t at = 0;  // the file position of window[0]
-        std::string window;
-        while (true) {
-            const bool last = !fill(window, at);
-            const std::size_t binary = window.find(binaryOpening);
-            if (binary == std::string::npos) {
-                // Keeps what may be the start of a boundary cut by the piece.
-                const std::size_t keep = last ? 0 : std::min(window.size(), binaryOpening.size() - 1);
-                text.append(window, 0, window.size() - keep);
-                if (last) return text;
-                at += window.size() - keep;
-                window.erase(0, window.size() - keep);
-                continue;
-            }
-            text.append(window, 0, binary);
-            text += '\n';
-            at = sectionEnd(at + binary);
-            if (at >= in.size()) return text;
-            window.clear();
-        }
-    }
-
-private:
-    static constexpr std::size_t piece = 64u << 10;
-    InputFile& in;
-
-    // Reads a piece more after the window (which holds the bytes from `at`
-    // on); false when nothing more can be read.
-    bool fill(std::string& window, std::uint64_t at) {
-        const std::uint64_t from = at + window.size();
-        if (from >= in.size()) return false;
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, in.size() - from));
-        const std::size_t have = window.size();
-        window.resize(have + want);
-        const std::size_t got = in.seek(from) ? in.read(&window[have], want) : 0;
-        window.resize(have + got);
-        return got == want && from + want < in.size();
-    }
-
-    // Whether the closing boundary stands at `end` (after a line end);
-    // *after is then the position after it.
-    bool closingAt(std::uint64_t end, std::uint64_t* after) {
-        char bytes[2 + 31];
-        if (end >= in.size()) return false;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, in.size() - end));
-        if (!in.seek(end) || !in.readExact(bytes, n)) return false;
-        string_view rest(bytes, n);
-        if (!rest.empty() && rest[0] == '\r') rest.remove_prefix(1);
-        if (!rest.empty() && rest[0] == '\n') rest.remove_prefix(1);
-        if (rest.substr(0, binaryClosing.size()) != binaryClosing) return false;
-        *after = end + (n - rest.size()) + binaryClosing.size();
-        return true;
-    }
-
-    // The position after the closing boundary of the section that opens at
-    // `start`, or the file's size when it has none.
-    std::uint64_t sectionEnd(std::uint64_t start) {
-        std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(piece, in.size() - start)), '\0');
-        head.resize(in.seek(start) ? in.read(&head[0], head.size()) : 0);
-        const MimeBinaryHeader mime = parseMimeBinaryHeader(head.data(), head.size());
-        std::uint64_t after = 0;
-        if (mime.found && mime.binarySize && *mime.binarySize >= 0) {
-            const std::uint64_t dataEnd = start + mime.dataOffset + static_cast<std::uint64_t>(*mime.binarySize);
-            const std::uint64_t padding = mime.padding && *mime.padding > 0 ? static_cast<std::uint64_t>(*mime.padding) : 0;
-            if (closingAt(dataEnd, &after) || (padding > 0 && closingAt(dataEnd + padding, &after))) return after;
-        }
-        std::uint64_t at = start + binaryOpening.size();
-        std::string window;
-        while (true) {
-            const bool last = !fill(window, at);
-            const std::size_t found = window.find(binaryClosing);
-            if (found != std::string::npos) return at + found + binaryClosing.size();
-            if (last) return in.size();
-            const std::size_t keep = std::min(window.size(), binaryClosing.size() - 1);
-            at += window.size() - keep;
-            window.erase(0, window.size() - keep);
-        }
-    }
-};
-
-// CBFlib 0.9.7's lexer reads past the end of a text value that holds NUL
-// bytes (AddressSanitizer shows it in cbf_lex), so a file whose CIF text
-// holds one is refused before CBFlib sees it.
-bool cifTextHoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
-
-// CBFlib 0.9.7 formats the names of a file into a fixed 512-byte message
-// buffer while it validates what it read (sprintf, so a longer text aborts
-// the process with "buffer overflow detected"): a category name twice in
-// "item category name %s inconsistent with category %s" (233 characters
-// and more overflow), a data block or save frame name in "data block %s
-// ends with no content" (480 and more).  CIF itself keeps names to 75
-// characters; longer than this is refused before CBFlib sees the file.
-const std::size_t longestCifName = 200;
-
-bool isCifWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Every word of the CIF text is looked at, quoted values and text fields
-// included: splitting only at blanks and line ends, a word is never shorter
-// than the name CBFlib reads from the same place.
-bool cifNameTooLong(const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && isCifWhitespace(text[at])) ++at;
-        std::size_t end = at;
-        while (end < text.size() && !isCifWhitespace(text[end])) ++end;
-        const char* word = text.data() + at;
-        const std::size_t length = end - at;
-        at = end;
-        if (length <= longestCifName) continue;
-        if (word[0] == '_') {
-            // The category: the data name up to its first ".".
-            const void* dot = std::memchr(word, '.', length);
-            const std::size_t category = dot ? static_cast<std::size_t>(static_cast<const char*>(dot) - word) : length;
-            if (category > longestCifName) return true;
-        } else if (strncasecmp(word, "data_", 5) == 0 || strncasecmp(word, "save_", 5) == 0) {
-            if (length - 5 > longestCifName) return true;
-        }
-    }
-    return false;
-}
-
-// The CIF text screens of a full CBF, on its text read once.
-bool cifTextRefused(const std::string& path) {
-    InputFile in(path);
-    if (!in.isOpen()) return false;
-    const std::string text = CifTextReader(in).read();
-    return cifTextHoldsNul(text) || cifNameTooLong(text);
-}
-
-}  // namespace
-
-namespace {
-
 // The steps of a full CBF read.  Each leaves alone what CBFlib does not
 // answer, as the fields of the frame it fills keep their values then.
 
 // The file screened, then read into a new handle (which owns the stream).
 void readCbfHandle(const string& filename, CbfHandleOwner& cbf) {
-    if (cifTextRefused(filename)) throw KestraneException("error reading CBF file: " + filename);
+    if (cbfTextRefused(filename)) throw KestraneException("error reading CBF file: " + filename);
     if (cbf_make_handle(&cbf.handle) != 0) throw KestraneException("error reading CBF file: " + filename);
     std::FILE* stream = std::fopen(filename.c_str(), "rb");
     if (!stream) throw KestraneException("error opening CBF file: " + filename);

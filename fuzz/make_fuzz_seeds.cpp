@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -23,6 +24,33 @@ void writeSeed(const fs::path& dir, const std::string& name, const std::vector<u
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Full CBF files with CIF text around and inside their binary section: text
+// after it, lines of the text field before the MIME boundary and after the
+// closing one, and the boundary's text where it opens no section (a
+// comment, a value).  The screen in front of CBFlib must tell these apart.
+std::vector<std::pair<std::string, std::string>> textAroundBinarySections(const std::string& cbf) {
+    const std::string boundary = "--CIF-BINARY-FORMAT-SECTION--";
+    const std::string eol = cbf.find("\r\n" + boundary) != std::string::npos ? "\r\n" : "\n";
+    const std::size_t opening = cbf.find(eol + boundary + eol);
+    const std::size_t closing = cbf.find(boundary + "--");
+    if (opening == std::string::npos || closing == std::string::npos) return {};
+    std::string inside = cbf;
+    inside.insert(closing + boundary.size() + 2, eol + "after the data " + boundary);
+    inside.insert(opening, eol + "before the boundary");
+    const std::size_t firstLine = cbf.find('\n');
+    std::string lookAlike = cbf;
+    lookAlike.insert(firstLine == std::string::npos ? 0 : firstLine + 1 - eol.size(), " " + boundary);
+    return {
+        {"fullcbf-text-after-binary", cbf + eol + "data_more" + eol + "_more.item 'a b'" + eol + "loop_" + eol +
+                                          "_more.x" + eol + "_more.y" + eol + "1 2" + eol + ";" + eol + "field" + eol +
+                                          ";" + eol},
+        {"fullcbf-text-inside-binary-field", inside},
+        {"fullcbf-boundary-in-comment-and-value",
+         lookAlike + eol + "_more.value '" + boundary + "'" + eol + "_more.field" + eol + ";" + eol + boundary +
+             " and more" + eol + ";" + eol},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +67,12 @@ int main(int argc, char** argv) {
         if (seed.fileName.find(".pck") != std::string::npos) bytes.push_back(kt_fuzz::pckSuffixByte);
         writeSeed(root / "fuzz_load", seed.name, bytes);
         writeSeed(root / "fuzz_load_header", seed.name, bytes);
+        if (seed.name != "fullcbf") continue;
+        for (const auto& variant : textAroundBinarySections(std::string(seed.bytes.begin(), seed.bytes.end()))) {
+            const std::vector<unsigned char> text(variant.second.begin(), variant.second.end());
+            writeSeed(root / "fuzz_load", variant.first, text);
+            writeSeed(root / "fuzz_load_header", variant.first, text);
+        }
     }
     {
         // fuzz_oxford_differences: two little-endian 16-bit table counts, then the data.

@@ -591,9 +591,9 @@ TEST(FullCbf, NulBytesInTheTextAreRefusedBeforeCbflibReadsThem) {
 }
 
 TEST(FullCbf, TextIsScreenedOnBothSidesOfTheBinaryData) {
-    // The screens read the CIF text only: CBFlib skips the data by the size
-    // of their MIME header, and so do they when the closing boundary stands
-    // right after them; otherwise they look for the boundary in the bytes.
+    // The screens read the CIF text only: like CBFlib they skip the data by
+    // the size their MIME header gives, and from there up to the closing
+    // boundary.
     TempDir dir;
     const std::string path = dir.path("text.cbf");
     kt_fixtures::writeFullCbf(path, kt_fixtures::fullCbfFrame(40, 30));
