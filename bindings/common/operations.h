@@ -13,7 +13,8 @@
 //     into a Value, checks it (see NullRule, Param::elements and the
 //     registry in registry.h), then calls form.call(args, result) inside a
 //     try block (the call may throw KT::KestraneException, the plain
-//     `const char*` of corner, std::bad_alloc or another std::exception),
+//     `const char*` of corner, std::bad_alloc or another std::exception;
+//     KB::currentLibraryFailure() in errors.h classifies what it caught),
 //     then turns `result` into the host's value by form.result and
 //     form.ownership, and finally calls releaseResult(form, result).
 //   - An overloaded operation (formCount > 1) takes overloadGroup(op, n) for
