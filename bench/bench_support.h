@@ -26,6 +26,21 @@
 
 namespace kt_bench {
 
+// Google Benchmark's start-up with the repetitions interleaved (a flag on
+// the command line still wins): on a busy machine the ratio of two
+// benchmarks then compares runs made in the same stretch of time.
+// False when the command line has words it does not know.
+inline bool initializeInterleaved(int argc, char** argv) {
+    // Kept for the life of the program, as main's own argv would be.
+    static std::string interleave = "--benchmark_enable_random_interleaving=true";
+    static std::vector<char*> args;
+    args.assign(argv, argv + argc);
+    args.insert(args.begin() + 1, &interleave[0]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
 // Mean seconds of one call of run over `rounds` calls, after one call that
 // warms the page cache.
 inline double secondsPerRun(void (*run)(), int rounds) {

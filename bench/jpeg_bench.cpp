@@ -147,13 +147,7 @@ BENCHMARK(GreyMapping)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Interleave the repetitions unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, &interleave[0]);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!kt_bench::initializeInterleaved(argc, argv)) return 1;
     kt_bench::RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* ours = "KestraneJpeg";

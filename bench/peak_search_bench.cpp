@@ -116,13 +116,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Interleave the repetitions unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, &interleave[0]);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!kt_bench::initializeInterleaved(argc, argv)) return 1;
     for (int i = 0; i < kFrameCount; ++i) frame(i);
     InstanceReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
