@@ -1,5 +1,5 @@
 // The addresses whose objects the host owns (Tcl: an owning object command
-// destroys them): one table for the whole deliverable, shared by all its
+// destroys them): one table for the whole shared library, shared by all its
 // interpreters, made on first use and never torn down (a host may delete
 // objects while the process exits).
 #ifndef KESTRANE_BINDINGS_COMMON_OWNED_POINTERS_H

@@ -1,6 +1,6 @@
 // The registry of the objects and arrays a binding handed out: whether a
 // handle still stands for a live object, and how many elements an array
-// handle holds.  One registry per deliverable (registry()), shared by all
+// handle holds.  One registry per shared library (registry()), shared by all
 // its interpreters; single-threaded like the hosts that drive it.
 //
 // How a language layer uses it, around each form (see operations.h):

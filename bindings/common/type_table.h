@@ -72,7 +72,7 @@ enum TypeIndex : int {
     kUnsignedShortType = 12,
 };
 
-// This deliverable's module record and its own type records.
+// This shared library's module record and its own type records.
 ModuleRecord& localModule();
 TypeRecord& localType(int index);
 // The record in use for type index: types[index] once resolved, else the own record.
