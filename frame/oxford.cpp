@@ -13,6 +13,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// On x86-64 with GCC or clang a second decoder, 32 pixels a step, is built
+// for AVX2 and chosen when the processor has it (KESTRANE_OXFORD_NO_AVX2
+// leaves it out, so that the sixteen-pixel step can be tried on any machine).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(KESTRANE_OXFORD_NO_AVX2)
+#define KESTRANE_OXFORD_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "frame/Kestrane"
 #include "frame/byte_order.h"
@@ -257,6 +264,149 @@ __attribute__((always_inline)) inline bool decodeSixteen(const OverflowTables& t
 }
 #endif
 
+#if defined(__SSE2__)
+// Pixels sixteen at a time while whole sixteens are left, one by one where
+// a sixteen might need the clamp; the count decoded.
+inline std::size_t decodeSixteens(const OverflowTables& t, DecoderPlace& place, const unsigned char* bytes,
+                                  std::size_t n, unsigned int* out) {
+    // The place is kept in a local whose address is never taken, so that the
+    // compiler holds it in registers across the stores.
+    DecoderPlace p = place;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        if (!decodeSixteen(t, p, bytes + i, out + i)) {
+            place = p;
+            decodeOneByOne(t, place, bytes + i, 16, out + i);
+            p = place;
+        }
+    place = p;
+    return i;
+}
+#endif
+
+#if defined(KESTRANE_OXFORD_AVX2)
+// Thirty-two zeros, then thirty-two all-ones words: the 32 words from
+// fromLane32 + 32 - i on mark lanes i to 31.
+alignas(32) const std::int32_t fromLane32[64] = {
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// Thirty-two pixels at once, as decodeSixteen does sixteen, with the bytes
+// as they are (an overflow byte b adds its table value less b - 127) and a
+// bias of 8192 (the biased running sums lie within 4128 .. 12288).  The
+// 16-bit lanes hold pixels 0-7 and 16-23 in `low` and 8-15 and 24-31 in
+// `high`, the order in which the bytes unpack within the two 128-bit halves.
+__attribute__((target("avx2"), always_inline)) inline bool decodeThirtyTwo(const OverflowTables& t, DecoderPlace& p,
+                                                                          const unsigned char* bytes,
+                                                                          unsigned int* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    unsigned int overflows = static_cast<unsigned int>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(raw, _mm256_set1_epi8(static_cast<char>(254))), raw)));
+
+    __m256i low = _mm256_unpacklo_epi8(raw, zero), high = _mm256_unpackhi_epi8(raw, zero);
+    low = _mm256_add_epi16(low, _mm256_slli_si256(low, 2));
+    high = _mm256_add_epi16(high, _mm256_slli_si256(high, 2));
+    low = _mm256_add_epi16(low, _mm256_slli_si256(low, 4));
+    high = _mm256_add_epi16(high, _mm256_slli_si256(high, 4));
+    low = _mm256_add_epi16(low, _mm256_slli_si256(low, 8));
+    high = _mm256_add_epi16(high, _mm256_slli_si256(high, 8));
+    // Pixels 8-15 and 24-31 count from the last of 0-7 and of 16-23; then
+    // pixels 16-31 from the last of 8-15.
+    const __m256i eighth = _mm256_shufflehi_epi16(low, 0xFF);
+    high = _mm256_add_epi16(high, _mm256_unpackhi_epi64(eighth, eighth));
+    __m256i sixteenth = _mm256_shufflehi_epi16(high, 0xFF);
+    sixteenth = _mm256_permute2x128_si256(_mm256_unpackhi_epi64(sixteenth, sixteenth), zero, 0x08);
+    // (low half zeroed, high half the low half's total)
+    low = _mm256_add_epi16(low, sixteenth);
+    high = _mm256_add_epi16(high, sixteenth);
+    // Less 127 * (i + 1) for pixel i, plus the bias.
+    low = _mm256_add_epi16(low, _mm256_setr_epi16(8065, 7938, 7811, 7684, 7557, 7430, 7303, 7176, 6033, 5906, 5779,
+                                                  5652, 5525, 5398, 5271, 5144));
+    high = _mm256_add_epi16(high, _mm256_setr_epi16(7049, 6922, 6795, 6668, 6541, 6414, 6287, 6160, 5017, 4890, 4763,
+                                                    4636, 4509, 4382, 4255, 4128));
+
+    const std::int64_t span = 32 * 127, half = std::int64_t(1) << 31;
+    const __m256i start = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(p.value - 8192)));
+    __m256i o0 = _mm256_add_epi32(start, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(low)));
+    __m256i o1 = _mm256_add_epi32(start, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(high)));
+    const __m128i highHalf = _mm256_extracti128_si256(high, 1);
+    __m256i o2 = _mm256_add_epi32(start, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(low, 1)));
+    __m256i o3 = _mm256_add_epi32(start, _mm256_cvtepu16_epi32(highHalf));
+    // Whether a pixel may leave 0 .. 2^32 - 1; if so, the lanes must hold
+    // the true values within -2^31 .. 2^31 - 1 for their signs to tell.
+    bool mayLeave;
+    std::int64_t added = 0;
+    if (__builtin_expect(overflows == 0, 1)) {
+        mayLeave = static_cast<std::uint64_t>(p.value - span) > static_cast<std::uint64_t>(pixelTop - 2 * span);
+        if (mayLeave && p.value + span >= half) return false;
+    } else {
+        std::int64_t least = p.value - span, greatest = p.value + span;
+        const DecoderPlace before = p;
+        do {
+            const int at = __builtin_ctz(overflows);
+            overflows &= overflows - 1;
+            const std::int64_t d = overflowDifference(t, p, bytes[at]);
+            if (d < 0)
+                least += d;
+            else
+                greatest += d;
+            const std::int64_t step = d - (static_cast<std::int64_t>(bytes[at]) - 127);
+            added += step;
+            const __m256i add = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(step)));
+            const __m256i* from = reinterpret_cast<const __m256i*>(fromLane32 + 32 - at);
+            o0 = _mm256_add_epi32(o0, _mm256_and_si256(add, _mm256_loadu_si256(from)));
+            o1 = _mm256_add_epi32(o1, _mm256_and_si256(add, _mm256_loadu_si256(from + 1)));
+            o2 = _mm256_add_epi32(o2, _mm256_and_si256(add, _mm256_loadu_si256(from + 2)));
+            o3 = _mm256_add_epi32(o3, _mm256_and_si256(add, _mm256_loadu_si256(from + 3)));
+        } while (overflows);
+        mayLeave = least < 0 || greatest > pixelTop;
+        if (mayLeave && (least < -half || greatest >= half)) {
+            p = before;
+            return false;
+        }
+        if (mayLeave && _mm256_movemask_ps(_mm256_castsi256_ps(
+                            _mm256_or_si256(_mm256_or_si256(o0, o1), _mm256_or_si256(o2, o3)))) != 0) {
+            p = before;
+            return false;
+        }
+        mayLeave = false;
+    }
+    if (mayLeave &&
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(_mm256_or_si256(o0, o1), _mm256_or_si256(o2, o3)))) != 0)
+        return false;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), o0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), o1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), o2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24), o3);
+    p.value += _mm_extract_epi16(highHalf, 7) - 8192 + added;
+    return true;
+}
+
+// Pixels 32 at a time while whole thirty-twos are left, sixteen at a time or
+// one by one where thirty-two might need the clamp; the count decoded.
+__attribute__((target("avx2"))) std::size_t decodeThirtyTwos(const OverflowTables& t, DecoderPlace& place,
+                                                             const unsigned char* bytes, std::size_t n,
+                                                             unsigned int* out) {
+    DecoderPlace p = place;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        if (!decodeThirtyTwo(t, p, bytes + i, out + i)) {
+            place = p;
+            decodeSixteens(t, place, bytes + i, 32, out + i);
+            p = place;
+        }
+    place = p;
+    return i;
+}
+
+bool haveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
 // The decoder's state between pieces of the difference bytes.
 class DifferenceDecoder {
 public:
@@ -265,18 +415,11 @@ public:
     // n difference bytes into n pixels; bytes and out do not overlap.
     void decode(const unsigned char* bytes, std::size_t n, unsigned int* out) {
         std::size_t i = 0;
+#if defined(KESTRANE_OXFORD_AVX2)
+        if (haveAvx2()) i = decodeThirtyTwos(tables, place, bytes, n, out);
+#endif
 #if defined(__SSE2__)
-        // The place is kept in a local, whose address is never taken, so
-        // that the compiler holds it in registers across the stores.
-        const OverflowTables t = tables;
-        DecoderPlace p = place;
-        for (; i + 16 <= n; i += 16)
-            if (!decodeSixteen(t, p, bytes + i, out + i)) {
-                place = p;
-                decodeOneByOne(tables, place, bytes + i, 16, out + i);
-                p = place;
-            }
-        place = p;
+        i += decodeSixteens(tables, place, bytes + i, n - i, out + i);
 #endif
         decodeOneByOne(tables, place, bytes + i, n - i, out + i);
     }

@@ -59,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int shift = static_cast<int8_t>(data[6]);  // capacity - pixels
     data += 7;
     size -= 7;
-    const std::size_t capacity =
-        shift < 0 ? pixels - std::min(pixels, static_cast<std::size_t>(-shift)) : pixels + static_cast<std::size_t>(shift);
+    // Beyond the data's length a larger output changes nothing but the
+    // time an input takes.
+    const std::size_t capacity = std::min(
+        size + 64, shift < 0 ? pixels - std::min(pixels, static_cast<std::size_t>(-shift)) : pixels + static_cast<std::size_t>(shift));
 
     const unsigned int untouched = 0xA5A5A5A5u;
     std::vector<unsigned int> expected(capacity, untouched), got(capacity, untouched);

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
         }
         for (std::int32_t v : f.overflow32)
             for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>((v >> (8 * b)) & 0xFF));
-        writeSeed(root / "fuzz_oxford_differences", "frame" + std::to_string(width), bytes);
+        for (const char* target : {"fuzz_oxford_differences", "fuzz_oxford_differences_sse2"})
+            writeSeed(root / target, "frame" + std::to_string(width), bytes);
     }
     {
         // fuzz_bruker_tables: a mode byte, the pixel count, then table bytes.
