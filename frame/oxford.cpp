@@ -16,7 +16,7 @@
 // On x86-64 with GCC or clang a second decoder, 32 pixels a step, is built
 // for AVX2 and chosen when the processor has it (KESTRANE_OXFORD_NO_AVX2
 // leaves it out, so that the sixteen-pixel step can be tried on any machine).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(KESTRANE_OXFORD_NO_AVX2)
+#if defined(__x86_64__) && defined(__SSE2__) && defined(__GNUC__) && !defined(KESTRANE_OXFORD_NO_AVX2)
 #define KESTRANE_OXFORD_AVX2 1
 #include <immintrin.h>
 #endif
