@@ -175,16 +175,12 @@ void decodeOneByOne(const OverflowTables& t, DecoderPlace& p, const unsigned cha
 }
 
 #if defined(__SSE2__)
-// Sixteen zeros, then sixteen all-ones words: the sixteen words from
-// fromLane + 16 - i on mark lanes i to 15.
-alignas(16) const std::int32_t fromLane[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
-// The sum of the sixteen bytes less 127 * 16 and the overflow steps, when
-// the sixteen pixels could be decoded without the clamp.
-struct SixteenResult {
-    bool done;
-};
+// Thirty-two zeros, then thirty-two all-ones words: the words from
+// fromLane + 32 - i on mark lanes i and after, of up to 32.
+alignas(32) const std::int32_t fromLane[64] = {
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // Sixteen pixels at once.  Every byte is first taken as at most 253, so
 // that the running sums of the bytes fit 16-bit lanes: with a bias of 4096,
@@ -196,7 +192,8 @@ struct SixteenResult {
 // 0 .. 2^32 - 1 the clamp never acts, and within -2^31 .. 2^31 - 1 the
 // lanes' sign bits tell whether one went below 0.  False, with nothing
 // written and p as it was, when a pixel needs or may need the clamp.
-__attribute__((always_inline)) inline bool decodeSixteen(const OverflowTables& t, DecoderPlace& p, const unsigned char* bytes, unsigned int* out) {
+__attribute__((always_inline)) inline bool decodeSixteen(const OverflowTables& t, DecoderPlace& p,
+                                                         const unsigned char* bytes, unsigned int* out) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     const __m128i b = _mm_min_epu8(raw, _mm_set1_epi8(static_cast<char>(253)));
@@ -205,7 +202,8 @@ __attribute__((always_inline)) inline bool decodeSixteen(const OverflowTables& t
     // Biased running sums in 8 + 8 16-bit lanes (the bias of each lane is
     // added to its byte: the running sums of 4096 - 127, -127, -127, ... are
     // 4096 - 127 * (i + 1)).
-    __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(b, zero), _mm_setr_epi16(4096 - 127, -127, -127, -127, -127, -127, -127, -127));
+    __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(b, zero),
+                                  _mm_setr_epi16(4096 - 127, -127, -127, -127, -127, -127, -127, -127));
     __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(b, zero), _mm_set1_epi16(-127));
     first = _mm_add_epi16(first, _mm_slli_si128(first, 2));
     second = _mm_add_epi16(second, _mm_slli_si128(second, 2));
@@ -234,7 +232,7 @@ __attribute__((always_inline)) inline bool decodeSixteen(const OverflowTables& t
             const std::int64_t step = d - 126;
             added += step;
             const __m128i add = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(step)));
-            const std::int32_t* from = fromLane + 16 - at;
+            const std::int32_t* from = fromLane + 32 - at;
             for (int k = 0; k < 4; ++k)
                 steps[k] = _mm_add_epi32(
                     steps[k], _mm_and_si128(add, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * k))));
@@ -285,13 +283,6 @@ inline std::size_t decodeSixteens(const OverflowTables& t, DecoderPlace& place, 
 #endif
 
 #if defined(KESTRANE_OXFORD_AVX2)
-// Thirty-two zeros, then thirty-two all-ones words: the 32 words from
-// fromLane32 + 32 - i on mark lanes i to 31.
-alignas(32) const std::int32_t fromLane32[64] = {
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
 // Thirty-two pixels at once, as decodeSixteen does sixteen, with the bytes
 // as they are (an overflow byte b adds its table value less b - 127) and a
 // bias of 8192 (the biased running sums lie within 4128 .. 12288).  The
@@ -355,7 +346,7 @@ __attribute__((target("avx2"), always_inline)) inline bool decodeThirtyTwo(const
             const std::int64_t step = d - (static_cast<std::int64_t>(bytes[at]) - 127);
             added += step;
             const __m256i add = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(step)));
-            const __m256i* from = reinterpret_cast<const __m256i*>(fromLane32 + 32 - at);
+            const __m256i* from = reinterpret_cast<const __m256i*>(fromLane + 32 - at);
             o0 = _mm256_add_epi32(o0, _mm256_and_si256(add, _mm256_loadu_si256(from)));
             o1 = _mm256_add_epi32(o1, _mm256_and_si256(add, _mm256_loadu_si256(from + 1)));
             o2 = _mm256_add_epi32(o2, _mm256_and_si256(add, _mm256_loadu_si256(from + 2)));

@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size -= 7;
     // Beyond the data's length a larger output changes nothing but the
     // time an input takes.
-    const std::size_t capacity = std::min(
-        size + 64, shift < 0 ? pixels - std::min(pixels, static_cast<std::size_t>(-shift)) : pixels + static_cast<std::size_t>(shift));
+    const std::size_t asked = shift < 0 ? pixels - std::min(pixels, static_cast<std::size_t>(-shift))
+                                        : pixels + static_cast<std::size_t>(shift);
+    const std::size_t capacity = std::min(size + 64, asked);
 
     const unsigned int untouched = 0xA5A5A5A5u;
     std::vector<unsigned int> expected(capacity, untouched), got(capacity, untouched);
