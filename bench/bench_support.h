@@ -130,7 +130,8 @@ inline std::vector<unsigned char> readAll(const std::string& path) {
 // The fastest simple program that does what every load must: the file's pixel
 // bytes read from the page cache with pread in 256 KiB pieces into a
 // page-aligned piece buffer, and each piece widened to 32 bits (its 16-bit
-// values byte-swapped first for a big-endian file) into the frame buffer.
+// values byte-swapped first for a big-endian file) into the frame buffer;
+// 32-bit values, with nothing to widen, are read straight into it.
 // "fresh": into a new buffer each time, as a load into a new frame must (the
 // kernel then zeroes and maps its pages; huge pages are asked for, as the
 // cheapest new memory there is); "warm": into one buffer reused, as a load
@@ -140,7 +141,7 @@ struct PixelBytes {
     std::string path;
     std::uint64_t offset = 0;  // of the first pixel byte
     std::uint64_t count = 0;   // pixels
-    int bytesPerValue = 2;     // 1 or 2
+    int bytesPerValue = 2;     // 1, 2 or 4 (32-bit values, read straight into the frame buffer)
     bool bigEndian = false;
 };
 
@@ -186,6 +187,13 @@ inline bool readAndWiden(const PixelBytes& p, unsigned int* out) {
     std::uint64_t done = 0;
     while (done < total) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, total - done));
+        if (p.bytesPerValue == 4) {
+            if (::pread(fd, reinterpret_cast<unsigned char*>(out) + done, want, static_cast<off_t>(p.offset + done)) !=
+                static_cast<ssize_t>(want))
+                break;
+            done += want;
+            continue;
+        }
         const ssize_t got = ::pread(fd, buffer, want, static_cast<off_t>(p.offset + done));
         if (got != static_cast<ssize_t>(want)) break;
         widenPiece(buffer, want / static_cast<std::size_t>(p.bytesPerValue), p.bytesPerValue, p.bigEndian,

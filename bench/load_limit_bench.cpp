@@ -4,7 +4,7 @@
 // the same frame against a reused one: ADSC 3072 x 3072, MAR CCD 4096 x 4096,
 // Bruker FORMAT 86 4096 x 4096 (2-byte pixels and overflow records), R-AXIS
 // 3000 x 3000 (big-endian) and Oxford 2048 x 2048 (one difference byte a
-// pixel, widened as such by the limit).
+// pixel, widened as such by the limit; and raw, 32 bits a pixel).
 //
 //   load_limit_bench --benchmark_repetitions=9 [--benchmark_filter=MAR]
 #include <benchmark/benchmark.h>
@@ -92,6 +92,11 @@ struct Frames {
             const std::string path = dir.path + "/frame.oxf";
             kt_fixtures::writeOxford(path, o);
             add("Oxford 2048", path, 256 + 512 + 768 + 1024, o.pixels.size(), 1, false);
+            // The same pixels raw, 32 bits each (the limit reads them straight into its buffer).
+            o.compression = "NO";
+            const std::string rawPath = dir.path + "/raw.oxf";
+            kt_fixtures::writeOxford(rawPath, o);
+            add("Oxford raw 2048", rawPath, 256 + 512 + 768 + 1024, o.pixels.size(), 4, false);
         }
     }
 };

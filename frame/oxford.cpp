@@ -13,6 +13,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// On x86-64 with GCC or clang a second decoder, 32 pixels a step, is built
+// for AVX2 and chosen when the processor has it (KESTRANE_OXFORD_NO_AVX2
+// leaves it out, so that the sixteen-pixel step can be tried on any machine).
+#if defined(__x86_64__) && defined(__SSE2__) && defined(__GNUC__) && !defined(KESTRANE_OXFORD_NO_AVX2)
+#define KESTRANE_OXFORD_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "frame/Kestrane"
 #include "frame/byte_order.h"
@@ -107,131 +114,311 @@ private:
 
 namespace {
 
-// The decoder's state between blocks: the running value and the next entry
-// of each overflow table.
-struct DifferenceDecoder {
+// The two overflow tables after the difference bytes.
+struct OverflowTables {
     const unsigned char* t16;
-    std::size_t overflow16;
+    std::size_t entries16;
     const unsigned char* t32;
-    std::size_t overflow32;
-    std::size_t next16 = 0, next32 = 0;
-    std::int64_t value = 0;
-
-    std::int64_t difference(unsigned char b) {
-        if (__builtin_expect(b < 254, 1)) return static_cast<std::int64_t>(b) - 127;
-        if (b == 254) return next16 < overflow16 ? readLittleEndianSigned(t16 + 2 * next16++, 2) : 0;
-        return next32 < overflow32 ? readLittleEndianSigned(t32 + 4 * next32++, 4) : 0;
-    }
-
-    // A block of pixels: sixteen at a time where they hold no overflow flag
-    // and stay inside the range, the others one by one.
-    void block(const unsigned char* bytes, std::size_t n, unsigned int* out) {
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        for (; i + 16 <= n; i += 16)
-            if (!plainSixteen(bytes + i, out + i)) oneByOne(bytes + i, 16, out + i);
-#endif
-        oneByOne(bytes + i, n - i, out + i);
-    }
-
-    // Each pixel is the stored pixel before it plus its difference, so the
-    // running value is held within 0 .. 2^32 - 1 just as the pixels are.
-    // The clamp makes every pixel wait on the one before, so the run is
-    // first decoded without it; only a run whose value leaves the range is
-    // decoded again with the clamp on every pixel.
-    void oneByOne(const unsigned char* bytes, std::size_t n, unsigned int* out) {
-        const DifferenceDecoder start = *this;
-        const std::int64_t top = 0xFFFFFFFFll;
-        std::int64_t v = value, low = v, high = v;
-        for (std::size_t i = 0; i < n; ++i) {
-            v += difference(bytes[i]);
-            low = v < low ? v : low;
-            high = v > high ? v : high;
-            out[i] = static_cast<unsigned int>(v);
-        }
-        if (low >= 0 && high <= top) {
-            value = v;
-            return;
-        }
-        *this = start;
-        v = value;
-        for (std::size_t i = 0; i < n; ++i) {
-            v += difference(bytes[i]);
-            if (v < 0) v = 0;
-            if (v > top) v = top;
-            out[i] = static_cast<unsigned int>(v);
-        }
-        value = v;
-    }
-
-#if defined(__SSE2__)
-    // Sixteen difference bytes without an overflow flag decode at once: each
-    // pixel is the running value plus the running sum of the differences,
-    // when no pixel of the sixteen leaves the range (only a value within
-    // 16 * 127 of either end can).  False, with nothing changed, otherwise.
-    bool plainSixteen(const unsigned char* bytes, unsigned int* out) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(b, _mm_set1_epi8(static_cast<char>(253))), zero)) != 0xFFFF)
-            return false;
-        const __m128i bias = _mm_set1_epi16(127);
-        __m128i first = _mm_sub_epi16(_mm_unpacklo_epi8(b, zero), bias);
-        __m128i second = _mm_sub_epi16(_mm_unpackhi_epi8(b, zero), bias);
-        auto runningSums = [](__m128i d) {
-            d = _mm_add_epi16(d, _mm_slli_si128(d, 2));
-            d = _mm_add_epi16(d, _mm_slli_si128(d, 4));
-            return _mm_add_epi16(d, _mm_slli_si128(d, 8));
-        };
-        auto lastLane = [](__m128i d) {
-            const __m128i top = _mm_shufflehi_epi16(d, 0xFF);
-            return _mm_unpackhi_epi64(top, top);
-        };
-        // The least and the greatest of the eight lanes.
-        auto least = [](__m128i v) {
-            v = _mm_min_epi16(v, _mm_shuffle_epi32(v, 0x4E));
-            v = _mm_min_epi16(v, _mm_shuffle_epi32(v, 0xB1));
-            v = _mm_min_epi16(v, _mm_shufflelo_epi16(v, 0xB1));
-            return static_cast<std::int16_t>(_mm_cvtsi128_si32(v));
-        };
-        auto greatest = [](__m128i v) {
-            v = _mm_max_epi16(v, _mm_shuffle_epi32(v, 0x4E));
-            v = _mm_max_epi16(v, _mm_shuffle_epi32(v, 0xB1));
-            v = _mm_max_epi16(v, _mm_shufflelo_epi16(v, 0xB1));
-            return static_cast<std::int16_t>(_mm_cvtsi128_si32(v));
-        };
-        first = runningSums(first);
-        second = _mm_add_epi16(runningSums(second), lastLane(first));
-        const std::int64_t span = 16 * 127;
-        if (value < span && value + least(_mm_min_epi16(first, second)) < 0) return false;
-        if (value > 0xFFFFFFFFll - span && value + greatest(_mm_max_epi16(first, second)) > 0xFFFFFFFFll) return false;
-        const __m128i start = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(value)));
-        auto widen = [&](__m128i sums, unsigned int* at) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(start, _mm_srai_epi32(_mm_unpacklo_epi16(sums, sums), 16)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4),
-                             _mm_add_epi32(start, _mm_srai_epi32(_mm_unpackhi_epi16(sums, sums), 16)));
-        };
-        widen(first, out);
-        widen(second, out + 8);
-        value += static_cast<std::int16_t>(_mm_extract_epi16(second, 7));
-        return true;
-    }
-#endif
+    std::size_t entries32;
 };
 
-// Difference bytes go through the decoder a block at a time, each block
-// copied out first, so `out` may overlap the bytes from their start on as
-// long as it begins at least 3 bytes per pixel before them (the in-place
-// decoding of loadOxfordImage): the widened values of a block (up to byte
-// 4 * (s + block)) never reach the bytes of a later one (from 3 * n + s + block).
-const std::size_t differenceBlock = 256;
-void decodeDifferences(DifferenceDecoder& decoder, const unsigned char* bytes, std::size_t n, unsigned int* out) {
-    unsigned char copy[differenceBlock];
-    for (std::size_t at = 0; at < n; at += differenceBlock) {
-        const std::size_t length = std::min(differenceBlock, n - at);
-        std::memcpy(copy, bytes + at, length);
-        decoder.block(copy, length, out + at);
-    }
+// Where the decoder stands: the last pixel's value (0 before the first) and
+// the next entry of each table.
+struct DecoderPlace {
+    std::int64_t value = 0;
+    std::size_t next16 = 0, next32 = 0;
+};
+
+const std::int64_t pixelTop = 0xFFFFFFFFll;
+
+// The difference of an overflow byte (254 or 255): the next entry of its
+// table, 0 once the table is used up.
+inline std::int64_t overflowDifference(const OverflowTables& t, DecoderPlace& p, unsigned char b) {
+    if (b == 254) return p.next16 < t.entries16 ? readLittleEndianSigned(t.t16 + 2 * p.next16++, 2) : 0;
+    return p.next32 < t.entries32 ? readLittleEndianSigned(t.t32 + 4 * p.next32++, 4) : 0;
 }
+
+inline std::int64_t difference(const OverflowTables& t, DecoderPlace& p, unsigned char b) {
+    if (__builtin_expect(b < 254, 1)) return static_cast<std::int64_t>(b) - 127;
+    return overflowDifference(t, p, b);
+}
+
+// Each pixel is the stored pixel before it plus its difference, held within
+// 0 .. 2^32 - 1 just as the pixels are.  That clamp makes every pixel wait on
+// the one before, so pixels are decoded without it wherever the value cannot
+// leave the range.  Here, pixel by pixel: first without the clamp, keeping
+// the least and the greatest value; only a run whose value leaves the range
+// is decoded again with the clamp on every pixel.
+void decodeOneByOne(const OverflowTables& t, DecoderPlace& p, const unsigned char* bytes, std::size_t n,
+                    unsigned int* out) {
+    const DecoderPlace start = p;
+    std::int64_t v = p.value, low = v, high = v;
+    for (std::size_t i = 0; i < n; ++i) {
+        v += difference(t, p, bytes[i]);
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+        out[i] = static_cast<unsigned int>(v);
+    }
+    if (low >= 0 && high <= pixelTop) {
+        p.value = v;
+        return;
+    }
+    p = start;
+    v = p.value;
+    for (std::size_t i = 0; i < n; ++i) {
+        v += difference(t, p, bytes[i]);
+        if (v < 0) v = 0;
+        if (v > pixelTop) v = pixelTop;
+        out[i] = static_cast<unsigned int>(v);
+    }
+    p.value = v;
+}
+
+#if defined(__SSE2__)
+// Thirty-two zeros, then thirty-two all-ones words: the words from
+// fromLane + 32 - i on mark lanes i and after, of up to 32.
+alignas(32) const std::int32_t fromLane[64] = {
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// Sixteen pixels at once.  Every byte is first taken as at most 253, so
+// that the running sums of the bytes fit 16-bit lanes: with a bias of 4096,
+// pixel i is the value less 4096 plus the sum of bytes 0..i plus
+// 4096 - 127 * (i + 1), the last two together within 2064 .. 6112.  Each
+// overflow byte then adds its table value less 126 to its pixel and the ones
+// after it.  The pixels are summed in 32-bit lanes, which hold them exactly
+// where the true values are known to stay within a span of 2^32: within
+// 0 .. 2^32 - 1 the clamp never acts, and within -2^31 .. 2^31 - 1 the
+// lanes' sign bits tell whether one went below 0.  False, with nothing
+// written and p as it was, when a pixel needs or may need the clamp.
+__attribute__((always_inline)) inline bool decodeSixteen(const OverflowTables& t, DecoderPlace& p,
+                                                         const unsigned char* bytes, unsigned int* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i b = _mm_min_epu8(raw, _mm_set1_epi8(static_cast<char>(253)));
+    unsigned int overflows = static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, raw))) ^ 0xFFFFu;
+
+    // Biased running sums in 8 + 8 16-bit lanes (the bias of each lane is
+    // added to its byte: the running sums of 4096 - 127, -127, -127, ... are
+    // 4096 - 127 * (i + 1)).
+    __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(b, zero),
+                                  _mm_setr_epi16(4096 - 127, -127, -127, -127, -127, -127, -127, -127));
+    __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(b, zero), _mm_set1_epi16(-127));
+    first = _mm_add_epi16(first, _mm_slli_si128(first, 2));
+    second = _mm_add_epi16(second, _mm_slli_si128(second, 2));
+    first = _mm_add_epi16(first, _mm_slli_si128(first, 4));
+    second = _mm_add_epi16(second, _mm_slli_si128(second, 4));
+    first = _mm_add_epi16(first, _mm_slli_si128(first, 8));
+    second = _mm_add_epi16(second, _mm_slli_si128(second, 8));
+    const __m128i eighth = _mm_shufflehi_epi16(first, 0xFF);
+    second = _mm_add_epi16(second, _mm_unpackhi_epi64(eighth, eighth));
+
+    // value + low and value + high bound every pixel of the sixteen.
+    const std::int64_t span = 16 * 127;
+    std::int64_t low = -span, high = span, added = 0;
+    __m128i start = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(p.value - 4096)));
+    __m128i steps[4] = {start, start, start, start};
+    const DecoderPlace before = p;
+    if (overflows) {
+        do {
+            const int at = __builtin_ctz(overflows);
+            overflows &= overflows - 1;
+            const std::int64_t d = overflowDifference(t, p, bytes[at]);
+            if (d < 0)
+                low += d;
+            else
+                high += d;
+            const std::int64_t step = d - 126;
+            added += step;
+            const __m128i add = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(step)));
+            const std::int32_t* from = fromLane + 32 - at;
+            for (int k = 0; k < 4; ++k)
+                steps[k] = _mm_add_epi32(
+                    steps[k], _mm_and_si128(add, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * k))));
+        } while (overflows);
+    }
+    const std::int64_t least = p.value + low, greatest = p.value + high;
+    const bool mayLeave = least < 0 || greatest > pixelTop;
+    const std::int64_t half = std::int64_t(1) << 31;
+    if (mayLeave && (least < -half || greatest >= half)) {
+        p = before;
+        return false;
+    }
+    const __m128i l0 = _mm_add_epi32(steps[0], _mm_unpacklo_epi16(first, zero));
+    const __m128i l1 = _mm_add_epi32(steps[1], _mm_unpackhi_epi16(first, zero));
+    const __m128i l2 = _mm_add_epi32(steps[2], _mm_unpacklo_epi16(second, zero));
+    const __m128i l3 = _mm_add_epi32(steps[3], _mm_unpackhi_epi16(second, zero));
+    if (mayLeave && _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_or_si128(l0, l1), _mm_or_si128(l2, l3)))) != 0) {
+        p = before;
+        return false;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), l0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), l1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), l2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), l3);
+    p.value += _mm_extract_epi16(second, 7) - 4096 + added;
+    return true;
+}
+#endif
+
+#if defined(__SSE2__)
+// Pixels sixteen at a time while whole sixteens are left, one by one where
+// a sixteen might need the clamp; the count decoded.
+inline std::size_t decodeSixteens(const OverflowTables& t, DecoderPlace& place, const unsigned char* bytes,
+                                  std::size_t n, unsigned int* out) {
+    // The place is kept in a local whose address is never taken, so that the
+    // compiler holds it in registers across the stores.
+    DecoderPlace p = place;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        if (!decodeSixteen(t, p, bytes + i, out + i)) {
+            place = p;
+            decodeOneByOne(t, place, bytes + i, 16, out + i);
+            p = place;
+        }
+    place = p;
+    return i;
+}
+#endif
+
+#if defined(KESTRANE_OXFORD_AVX2)
+// Thirty-two pixels at once, as decodeSixteen does sixteen, with the bytes
+// as they are (an overflow byte b adds its table value less b - 127) and a
+// bias of 8192 (the biased running sums lie within 4128 .. 12288).  The
+// 16-bit lanes hold pixels 0-7 and 16-23 in `low` and 8-15 and 24-31 in
+// `high`, the order in which the bytes unpack within the two 128-bit halves.
+__attribute__((target("avx2"), always_inline)) inline bool decodeThirtyTwo(const OverflowTables& t, DecoderPlace& p,
+                                                                          const unsigned char* bytes,
+                                                                          unsigned int* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    unsigned int overflows = static_cast<unsigned int>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(raw, _mm256_set1_epi8(static_cast<char>(254))), raw)));
+
+    __m256i low = _mm256_unpacklo_epi8(raw, zero), high = _mm256_unpackhi_epi8(raw, zero);
+    low = _mm256_add_epi16(low, _mm256_slli_si256(low, 2));
+    high = _mm256_add_epi16(high, _mm256_slli_si256(high, 2));
+    low = _mm256_add_epi16(low, _mm256_slli_si256(low, 4));
+    high = _mm256_add_epi16(high, _mm256_slli_si256(high, 4));
+    low = _mm256_add_epi16(low, _mm256_slli_si256(low, 8));
+    high = _mm256_add_epi16(high, _mm256_slli_si256(high, 8));
+    // Pixels 8-15 and 24-31 count from the last of 0-7 and of 16-23; then
+    // pixels 16-31 from the last of 8-15.
+    const __m256i eighth = _mm256_shufflehi_epi16(low, 0xFF);
+    high = _mm256_add_epi16(high, _mm256_unpackhi_epi64(eighth, eighth));
+    __m256i sixteenth = _mm256_shufflehi_epi16(high, 0xFF);
+    sixteenth = _mm256_permute2x128_si256(_mm256_unpackhi_epi64(sixteenth, sixteenth), zero, 0x08);
+    // (low half zeroed, high half the low half's total)
+    low = _mm256_add_epi16(low, sixteenth);
+    high = _mm256_add_epi16(high, sixteenth);
+    // Less 127 * (i + 1) for pixel i, plus the bias.
+    low = _mm256_add_epi16(low, _mm256_setr_epi16(8065, 7938, 7811, 7684, 7557, 7430, 7303, 7176, 6033, 5906, 5779,
+                                                  5652, 5525, 5398, 5271, 5144));
+    high = _mm256_add_epi16(high, _mm256_setr_epi16(7049, 6922, 6795, 6668, 6541, 6414, 6287, 6160, 5017, 4890, 4763,
+                                                    4636, 4509, 4382, 4255, 4128));
+
+    const std::int64_t span = 32 * 127, half = std::int64_t(1) << 31;
+    const __m256i start = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(p.value - 8192)));
+    __m256i o0 = _mm256_add_epi32(start, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(low)));
+    __m256i o1 = _mm256_add_epi32(start, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(high)));
+    const __m128i highHalf = _mm256_extracti128_si256(high, 1);
+    __m256i o2 = _mm256_add_epi32(start, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(low, 1)));
+    __m256i o3 = _mm256_add_epi32(start, _mm256_cvtepu16_epi32(highHalf));
+    // Whether a pixel may leave 0 .. 2^32 - 1; if so, the lanes must hold
+    // the true values within -2^31 .. 2^31 - 1 for their signs to tell.
+    bool mayLeave;
+    std::int64_t added = 0;
+    if (__builtin_expect(overflows == 0, 1)) {
+        mayLeave = static_cast<std::uint64_t>(p.value - span) > static_cast<std::uint64_t>(pixelTop - 2 * span);
+        if (mayLeave && p.value + span >= half) return false;
+    } else {
+        std::int64_t least = p.value - span, greatest = p.value + span;
+        const DecoderPlace before = p;
+        do {
+            const int at = __builtin_ctz(overflows);
+            overflows &= overflows - 1;
+            const std::int64_t d = overflowDifference(t, p, bytes[at]);
+            if (d < 0)
+                least += d;
+            else
+                greatest += d;
+            const std::int64_t step = d - (static_cast<std::int64_t>(bytes[at]) - 127);
+            added += step;
+            const __m256i add = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(step)));
+            const __m256i* from = reinterpret_cast<const __m256i*>(fromLane + 32 - at);
+            o0 = _mm256_add_epi32(o0, _mm256_and_si256(add, _mm256_loadu_si256(from)));
+            o1 = _mm256_add_epi32(o1, _mm256_and_si256(add, _mm256_loadu_si256(from + 1)));
+            o2 = _mm256_add_epi32(o2, _mm256_and_si256(add, _mm256_loadu_si256(from + 2)));
+            o3 = _mm256_add_epi32(o3, _mm256_and_si256(add, _mm256_loadu_si256(from + 3)));
+        } while (overflows);
+        mayLeave = least < 0 || greatest > pixelTop;
+        if (mayLeave && (least < -half || greatest >= half)) {
+            p = before;
+            return false;
+        }
+        if (mayLeave && _mm256_movemask_ps(_mm256_castsi256_ps(
+                            _mm256_or_si256(_mm256_or_si256(o0, o1), _mm256_or_si256(o2, o3)))) != 0) {
+            p = before;
+            return false;
+        }
+        mayLeave = false;
+    }
+    if (mayLeave &&
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(_mm256_or_si256(o0, o1), _mm256_or_si256(o2, o3)))) != 0)
+        return false;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), o0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), o1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), o2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24), o3);
+    p.value += _mm_extract_epi16(highHalf, 7) - 8192 + added;
+    return true;
+}
+
+// Pixels 32 at a time while whole thirty-twos are left, sixteen at a time or
+// one by one where thirty-two might need the clamp; the count decoded.
+__attribute__((target("avx2"))) std::size_t decodeThirtyTwos(const OverflowTables& t, DecoderPlace& place,
+                                                             const unsigned char* bytes, std::size_t n,
+                                                             unsigned int* out) {
+    DecoderPlace p = place;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        if (!decodeThirtyTwo(t, p, bytes + i, out + i)) {
+            place = p;
+            decodeSixteens(t, place, bytes + i, 32, out + i);
+            p = place;
+        }
+    place = p;
+    return i;
+}
+
+bool haveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
+// The decoder's state between pieces of the difference bytes.
+class DifferenceDecoder {
+public:
+    explicit DifferenceDecoder(const OverflowTables& overflowTables) : tables(overflowTables) {}
+
+    // n difference bytes into n pixels; bytes and out do not overlap.
+    void decode(const unsigned char* bytes, std::size_t n, unsigned int* out) {
+        std::size_t i = 0;
+#if defined(KESTRANE_OXFORD_AVX2)
+        if (haveAvx2()) i = decodeThirtyTwos(tables, place, bytes, n, out);
+#endif
+#if defined(__SSE2__)
+        i += decodeSixteens(tables, place, bytes + i, n - i, out + i);
+#endif
+        decodeOneByOne(tables, place, bytes + i, n - i, out + i);
+    }
+
+private:
+    const OverflowTables tables;
+    DecoderPlace place;
+};
 
 }  // namespace
 
@@ -252,8 +439,8 @@ std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std:
     std::size_t room32 = (size - table32) / 4;
     if (overflow32 > room32) overflow32 = room32;
 
-    DifferenceDecoder decoder{data + table16, overflow16, data + table32, overflow32};
-    decodeDifferences(decoder, data, n, out);
+    DifferenceDecoder decoder({data + table16, overflow16, data + table32, overflow32});
+    decoder.decode(data, n, out);
     return n;
 }
 
@@ -376,8 +563,7 @@ void Kestrane::loadOxfordImage() {
     // The tables go with the pixels; the file must hold them all.
     if (available < needed) throw KestraneException(shortFile);
 
-    // The tables are read on their own; the difference bytes go straight
-    // into the last quarter of the pixel buffer and are decoded in place.
+    // The tables are read on their own, first.
     std::unique_ptr<unsigned char[]> tables(new unsigned char[static_cast<std::size_t>(table16 + table32) + 1]);
     if (!in.readAt(static_cast<std::uint64_t>(headerBytes) + count, tables.get(),
                    static_cast<std::size_t>(table16 + table32)))
@@ -385,11 +571,11 @@ void Kestrane::loadOxfordImage() {
     // The difference bytes are read a piece at a time and decoded into the
     // pixel buffer, the decoder carrying its value and table places over.
     allocateImage();
-    DifferenceDecoder decoder{tables.get(), static_cast<std::size_t>(table16 / 2), tables.get() + table16,
-                              static_cast<std::size_t>(table32 / 4)};
+    DifferenceDecoder decoder({tables.get(), static_cast<std::size_t>(table16 / 2), tables.get() + table16,
+                               static_cast<std::size_t>(table32 / 4)});
     std::uint64_t done = 0;
     in.readPieces(static_cast<std::uint64_t>(headerBytes), count, [&](const unsigned char* piece, std::size_t size) {
-        decodeDifferences(decoder, piece, size, image + done);
+        decoder.decode(piece, size, image + done);
         done += size;
     });
     if (done < count) throw KestraneException(shortFile);

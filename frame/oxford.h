@@ -16,7 +16,7 @@ namespace KT {
 // (one above 2^32 - 1 becomes 2^32 - 1, and the next pixel counts from there).  A 254 or 255 whose table is used
 // up, or that the data do not hold, gives the difference 0.  Writes at most
 // capacity values to out and decodes no more difference bytes than data
-// holds; returns the number of pixels written.
+// holds; returns the number of pixels written.  data and out must not overlap.
 std::size_t decodeOxfordPixels(const unsigned char* data, std::size_t size, std::size_t pixels,
                                std::size_t overflow16, std::size_t overflow32, unsigned int* out,
                                std::size_t capacity);

@@ -74,12 +74,21 @@ int main(int argc, char** argv) {
             writeSeed(root / "fuzz_load_header", variant.first, text);
         }
     }
-    {
-        // fuzz_oxford_differences: two little-endian 16-bit table counts, then the data.
-        kt_fixtures::OxfordFrame f = kt_fixtures::oxfordFrame(8, 6);
+    // fuzz_oxford_differences: the two table counts and the pixel count
+    // (16-bit little-endian each), the output's capacity less the pixel
+    // count (a signed byte), then the data: a small frame and one long
+    // enough for runs of sixteen and thirty-two pixels.
+    for (int width : {8, 100}) {
+        kt_fixtures::OxfordFrame f = kt_fixtures::oxfordFrame(width, 6);
         f.compress();
-        std::vector<unsigned char> bytes = {static_cast<unsigned char>(f.overflow16.size()), 0,
-                                            static_cast<unsigned char>(f.overflow32.size()), 0};
+        const std::size_t pixels = f.differences.size();
+        std::vector<unsigned char> bytes = {static_cast<unsigned char>(f.overflow16.size()),
+                                            static_cast<unsigned char>(f.overflow16.size() >> 8),
+                                            static_cast<unsigned char>(f.overflow32.size()),
+                                            static_cast<unsigned char>(f.overflow32.size() >> 8),
+                                            static_cast<unsigned char>(pixels),
+                                            static_cast<unsigned char>(pixels >> 8),
+                                            0};
         bytes.insert(bytes.end(), f.differences.begin(), f.differences.end());
         for (std::int16_t v : f.overflow16) {
             bytes.push_back(static_cast<unsigned char>(v & 0xFF));
@@ -87,7 +96,8 @@ int main(int argc, char** argv) {
         }
         for (std::int32_t v : f.overflow32)
             for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>((v >> (8 * b)) & 0xFF));
-        writeSeed(root / "fuzz_oxford_differences", "frame", bytes);
+        for (const char* target : {"fuzz_oxford_differences", "fuzz_oxford_differences_sse2"})
+            writeSeed(root / target, "frame" + std::to_string(width), bytes);
     }
     {
         // fuzz_bruker_tables: a mode byte, the pixel count, then table bytes.

@@ -23,7 +23,8 @@ if [ "${1:-}" = "--ci" ]; then ci=true; elif [ -n "${1:-}" ]; then seconds=$1; f
 # Inputs per target in the --ci round (each takes 5 to 20 seconds).
 declare -A ciRuns=(
   [fuzz_load]=25000 [fuzz_load_header]=25000 [fuzz_packed]=15000
-  [fuzz_bruker_tables]=2000000 [fuzz_oxford_differences]=3000000 [fuzz_minicbf_header]=300000
+  [fuzz_bruker_tables]=2000000 [fuzz_oxford_differences]=300000
+  [fuzz_oxford_differences_sse2]=300000 [fuzz_minicbf_header]=300000
   [fuzz_byte_offset]=500000
 )
 

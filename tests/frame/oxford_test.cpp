@@ -241,7 +241,7 @@ TEST(OxfordReader, BlockwiseDecodingMatchesThePixelByPixelRule) {
     // right after a jump there, and long random runs that drop below 0 and
     // climb past 2^32 - 1 in the middle of a block next to blocks that stay
     // inside, against the rule applied pixel by pixel; the random bytes
-    // through a file as well, which decodes in place.
+    // through a file as well.
     struct Case {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -258,6 +258,15 @@ TEST(OxfordReader, BlockwiseDecodingMatchesThePixelByPixelRule) {
         Case c{"clamped at the top inside a plain run", {255, 255}, {}, {0x7FFFFFFF, 0x7FFFFFF0}};
         c.bytes.insert(c.bytes.end(), 40, 130);  // +3 a pixel from 2^32 - 17
         c.bytes.insert(c.bytes.end(), 20, 100);
+        cases.push_back(c);
+    }
+    {
+        // From just below 2^31 past it, where a 32-bit lane's sign flips
+        // without any clamp; then a fall close to 0 and below it.
+        Case c{"across 2^31, then down to 0", {255}, {}, {0x7FFFFF00, -0x7FFFFEF0}};
+        c.bytes.insert(c.bytes.end(), 100, 130);  // +3 a pixel
+        c.bytes.push_back(255);
+        c.bytes.insert(c.bytes.end(), 60, 120);  // -7 a pixel
         cases.push_back(c);
     }
     {
@@ -289,6 +298,10 @@ TEST(OxfordReader, BlockwiseDecodingMatchesThePixelByPixelRule) {
     }
     EXPECT_EQ(decodeByPixel(cases[0].bytes, {}, {}).back(), 0u);
     EXPECT_EQ(decodeByPixel(cases[1].bytes, {}, cases[1].t32)[30], 0xFFFFFFFFu);
+    const std::vector<unsigned int> across = decodeByPixel(cases[2].bytes, {}, cases[2].t32);
+    EXPECT_GT(across[100], 0x80000000u);
+    EXPECT_EQ(across[101], 316u);
+    EXPECT_EQ(across.back(), 0u);
 
     const Case& big = cases.back();
     TempDir dir;
