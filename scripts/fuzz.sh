@@ -30,7 +30,7 @@ declare -A ciRuns=(
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRANE_FUZZ=ON -DKESTRANE_TESTS=OFF -DKESTRANE_BENCH=OFF > /dev/null
-cmake --build build-fuzz -j"$(nproc)"
+cmake --build build-fuzz -j"${KESTRANE_JOBS:-$(nproc)}"
 
 seeds=build-fuzz/seeds
 rm -rf "$seeds"
