@@ -19,8 +19,28 @@
 
 namespace {
 
+// A heap block may come back where kestrane once had an object it has since
+// deleted, and kestrane rightly refuses an address it knows as deleted.  So
+// the frame is made once, at an address kestrane takes (asked through the
+// interpreter when kestrane is there); a block it refuses is kept, not
+// freed, so the next try gets another address.
+KT::Kestrane* makeForeignFrame(Tcl_Interp* interp) {
+    for (int tries = 0; tries < 100; ++tries) {
+        KT::Kestrane* frame = new KT::Kestrane();
+        Tcl_Obj* words[2] = {Tcl_NewStringObj("Kestrane_getWidth", -1),
+                             KTcl::newPointerHandle(frame, KTcl::typeRecord(0))};
+        for (Tcl_Obj* w : words) Tcl_IncrRefCount(w);
+        const bool known = Tcl_FindCommand(interp, "Kestrane_getWidth", nullptr, 0) != nullptr;
+        const bool taken = !known || Tcl_EvalObjv(interp, 2, words, TCL_EVAL_GLOBAL) == TCL_OK;
+        for (Tcl_Obj* w : words) Tcl_DecrRefCount(w);
+        Tcl_ResetResult(interp);
+        if (taken) return frame;
+    }
+    return new KT::Kestrane();
+}
+
 int secondFrame(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-    static KT::Kestrane* frame = new KT::Kestrane();  // lives as long as the process
+    static KT::Kestrane* frame = makeForeignFrame(interp);  // lives as long as the process
     Tcl_SetObjResult(interp, KTcl::newPointerHandle(frame, KTcl::typeRecord(0)));
     return TCL_OK;
 }
