@@ -288,6 +288,7 @@ inline std::size_t decodeSixteens(const OverflowTables& t, DecoderPlace& place, 
 // bias of 8192 (the biased running sums lie within 4128 .. 12288).  The
 // 16-bit lanes hold pixels 0-7 and 16-23 in `low` and 8-15 and 24-31 in
 // `high`, the order in which the bytes unpack within the two 128-bit halves.
+template <bool Stream>
 __attribute__((target("avx2"), always_inline)) inline bool decodeThirtyTwo(const OverflowTables& t, DecoderPlace& p,
                                                                           const unsigned char* bytes,
                                                                           unsigned int* out) {
@@ -367,28 +368,45 @@ __attribute__((target("avx2"), always_inline)) inline bool decodeThirtyTwo(const
     if (mayLeave &&
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(_mm256_or_si256(o0, o1), _mm256_or_si256(o2, o3)))) != 0)
         return false;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), o0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), o1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), o2);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24), o3);
+    if (Stream) {
+        // out is 16-byte aligned: a buffer from new[] starts 16 bytes past
+        // a page boundary, so 32-byte stores would not be aligned.
+        __m128i* to = reinterpret_cast<__m128i*>(out);
+        _mm_stream_si128(to, _mm256_castsi256_si128(o0));
+        _mm_stream_si128(to + 1, _mm256_extracti128_si256(o0, 1));
+        _mm_stream_si128(to + 2, _mm256_castsi256_si128(o1));
+        _mm_stream_si128(to + 3, _mm256_extracti128_si256(o1, 1));
+        _mm_stream_si128(to + 4, _mm256_castsi256_si128(o2));
+        _mm_stream_si128(to + 5, _mm256_extracti128_si256(o2, 1));
+        _mm_stream_si128(to + 6, _mm256_castsi256_si128(o3));
+        _mm_stream_si128(to + 7, _mm256_extracti128_si256(o3, 1));
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), o0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), o1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), o2);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24), o3);
+    }
     p.value += _mm_extract_epi16(highHalf, 7) - 8192 + added;
     return true;
 }
 
 // Pixels 32 at a time while whole thirty-twos are left, sixteen at a time or
 // one by one where thirty-two might need the clamp; the count decoded.
+// Stream: the thirty-twos are written past the caches (out 16-byte aligned).
+template <bool Stream>
 __attribute__((target("avx2"))) std::size_t decodeThirtyTwos(const OverflowTables& t, DecoderPlace& place,
                                                              const unsigned char* bytes, std::size_t n,
                                                              unsigned int* out) {
     DecoderPlace p = place;
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32)
-        if (!decodeThirtyTwo(t, p, bytes + i, out + i)) {
+        if (!decodeThirtyTwo<Stream>(t, p, bytes + i, out + i)) {
             place = p;
             decodeSixteens(t, place, bytes + i, 32, out + i);
             p = place;
         }
     place = p;
+    if (Stream) _mm_sfence();
     return i;
 }
 
@@ -398,16 +416,33 @@ bool haveAvx2() {
 }
 #endif
 
+// Pixels of a reused buffer at least this large are written with streaming
+// stores (see DifferenceDecoder::streamStores); a smaller frame stays in the
+// cache for what the caller does next.
+constexpr std::uint64_t streamedPixelBytes = 8u << 20;
+
 // The decoder's state between pieces of the difference bytes.
 class DifferenceDecoder {
 public:
     explicit DifferenceDecoder(const OverflowTables& overflowTables) : tables(overflowTables) {}
 
+    // Streaming stores (past the caches) from now on, where out is 16-byte
+    // aligned.  A buffer whose pages are mapped already and that is larger
+    // than the caches gains from them: plain stores would first read every
+    // line of it in.  A fresh buffer's pages have just been zeroed by the
+    // kernel and are in the cache, where plain stores are cheaper.
+    void streamStores() { stream = true; }
+
     // n difference bytes into n pixels; bytes and out do not overlap.
     void decode(const unsigned char* bytes, std::size_t n, unsigned int* out) {
         std::size_t i = 0;
 #if defined(KESTRANE_OXFORD_AVX2)
-        if (haveAvx2()) i = decodeThirtyTwos(tables, place, bytes, n, out);
+        if (haveAvx2()) {
+            if (stream && reinterpret_cast<std::uintptr_t>(out) % 16 == 0)
+                i = decodeThirtyTwos<true>(tables, place, bytes, n, out);
+            else
+                i = decodeThirtyTwos<false>(tables, place, bytes, n, out);
+        }
 #endif
 #if defined(__SSE2__)
         i += decodeSixteens(tables, place, bytes + i, n - i, out + i);
@@ -418,6 +453,7 @@ public:
 private:
     const OverflowTables tables;
     DecoderPlace place;
+    bool stream = false;
 };
 
 }  // namespace
@@ -570,9 +606,11 @@ void Kestrane::loadOxfordImage() {
         throw KestraneException(shortFile);
     // The difference bytes are read a piece at a time and decoded into the
     // pixel buffer, the decoder carrying its value and table places over.
+    const bool reused = image && imageCount >= count;
     allocateImage();
     DifferenceDecoder decoder({tables.get(), static_cast<std::size_t>(table16 / 2), tables.get() + table16,
                                static_cast<std::size_t>(table32 / 4)});
+    if (reused && 4 * count >= streamedPixelBytes) decoder.streamStores();
     std::uint64_t done = 0;
     in.readPieces(static_cast<std::uint64_t>(headerBytes), count, [&](const unsigned char* piece, std::size_t size) {
         decoder.decode(piece, size, image + done);

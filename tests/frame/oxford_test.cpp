@@ -314,6 +314,28 @@ TEST(OxfordReader, BlockwiseDecodingMatchesThePixelByPixelRule) {
     EXPECT_EQ(imageOf(k), decodeByPixel(big.bytes, big.t16, big.t32));
 }
 
+// A frame larger than the caches loaded again into the same frame is written
+// past the caches into the buffer it has; the pixels must be the same as a
+// new frame's.
+TEST(OxfordReader, LoadAgainIntoALargeFrameGivesTheSamePixels) {
+    TempDir dir;
+    OxfordFrame first = kt_fixtures::oxfordFrame(2048, 1024);
+    OxfordFrame second = first;
+    std::reverse(second.pixels.begin(), second.pixels.end());
+    second.pixels[5000] = 0x7FFF0000u;  // 32-bit table steps within a run
+    second.compress();
+    const std::string a = writeFrame(dir, first, "a.img"), b = writeFrame(dir, second, "b.img");
+
+    Kestrane k;
+    k.load(a.c_str());
+    const unsigned int* buffer = k.getImage();
+    for (const OxfordFrame* f : {&second, &first, &second}) {
+        k.load((f == &first ? a : b).c_str());
+        EXPECT_EQ(k.getImage(), buffer);
+        EXPECT_TRUE(imageOf(k) == std::vector<unsigned int>(f->pixels.begin(), f->pixels.end()));
+    }
+}
+
 // Replaces the 256-byte ASCII header of the file.
 void replaceAsciiHeader(std::vector<unsigned char>& bytes, const std::string& first40, const std::string& from43) {
     std::string text = first40;
