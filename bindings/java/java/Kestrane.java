@@ -41,12 +41,7 @@ public final class Kestrane extends KestraneMethods {
 
     /** Runs a call that may make, replace or free the pixel buffer. */
     private void remakingPixels(Runnable call) {
-        ptr();  // a closed frame is refused before anything runs
-        try {
-            changingStorage(call);
-        } finally {
-            reportPixels();
-        }
+        changingHolding(call, this::reportPixels);
     }
 
     public void constructor() {

@@ -146,6 +146,20 @@ abstract class NativeObject implements AutoCloseable {
         }
     }
 
+    /**
+     * Runs a call that may make, replace or free what this object holds,
+     * then reports what it holds now; a closed object is refused before
+     * anything runs.
+     */
+    final void changingHolding(Runnable call, Runnable report) {
+        ptr();
+        try {
+            changingStorage(call);
+        } finally {
+            report.run();
+        }
+    }
+
     /** Marks storage that this object handed out as gone. */
     final void storageChanged() {
         ++generation;

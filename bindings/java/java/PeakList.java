@@ -33,12 +33,7 @@ public final class PeakList extends PeakListMethods {
 
     /** Runs a call that replaces the records, then reports them. */
     private void replacingRecords(Runnable call) {
-        ptr();  // a closed object is refused before anything runs
-        try {
-            changingStorage(call);
-        } finally {
-            reportRecords();
-        }
+        changingHolding(call, this::reportRecords);
     }
 
     /** Runs a call that appends records, then reports them. */

@@ -27,12 +27,7 @@ public final class Profile extends ProfileMethods {
 
     /** Runs a call that replaces the samples and peaks, then reports them. */
     private void replacingSamples(Runnable call) {
-        ptr();  // a closed object is refused before anything runs
-        try {
-            changingStorage(call);
-        } finally {
-            reportSamples();
-        }
+        changingHolding(call, this::reportSamples);
     }
 
     public void constructor() {
