@@ -502,6 +502,10 @@ void Kestrane::loadOxfordHeader() {
     if (!in.isOpen()) throw KestraneException("error opening Oxford file: " + filename);
     unsigned char raw[asciiHeaderSize];
     readAsciiHeader(in, filename, raw);
+    readOxfordHeader(in, raw);
+}
+
+void Kestrane::readOxfordHeader(InputFile& in, const unsigned char* raw) {
     const std::string text = headerText(raw);
 
     // The product with the binning is rounded to float once, at the end.
@@ -530,7 +534,6 @@ void Kestrane::loadOxfordHeader() {
     std::vector<unsigned char> bytes(static_cast<std::size_t>(sectionBytes));
     if (sectionBytes > 0 && !in.readAt(asciiHeaderSize, bytes.data(), bytes.size()))
         throw KestraneException("error reading Oxford file: " + filename);
-    in.close();
     const Sections sections(std::move(bytes));
 
     const std::int64_t g = 8 * (std::int64_t(ng) / 8);
@@ -589,7 +592,7 @@ void Kestrane::loadOxfordImage() {
     readAsciiHeader(in, filename, raw);
     const bool rawPixels = uncompressed(raw);
 
-    loadOxfordHeader();
+    readOxfordHeader(in, raw);
     const std::uint64_t count = pixelCount();
     if (count == 0) allocateImage();  // "bad size"
     const string shortFile = "error reading Oxford file: " + filename;
