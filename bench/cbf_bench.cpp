@@ -23,51 +23,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_frames.h"
 #include "bench/bench_support.h"
 #include "frame/Kestrane"
-#include "tests/fixtures/cbf_writer.h"
 
 namespace {
 
-const int fastest = 2463, second = 2527;
+const int fastest = kt_bench::PilatusFrame::fastest, second = kt_bench::PilatusFrame::second;
 const std::size_t pixels = static_cast<std::size_t>(fastest) * second;
 
-struct Frame {
-    std::string path;
-    long dataOffset = 0;
-    std::size_t compressedSize = 0;
-};
-
-const Frame& frame() {
-    static Frame f = [] {
-        Frame made;
+const kt_bench::PilatusFrame& frame() {
+    static kt_bench::PilatusFrame f = [] {
         auto dir = std::filesystem::temp_directory_path() / ("kestrane-bench-cbf-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
-        made.path = (dir / "frame.cbf").string();
-        kt_fixtures::MiniCbfFrame m = kt_fixtures::pilatusFrame(fastest, second);
-        m.padding = 4095;
-        // Diffraction-like counts: a low background with scattered strong pixels
-        // and the -1 of the gaps between modules.
-        std::uint32_t seed = 12345;
-        for (std::size_t i = 0; i < m.pixels.size(); ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            std::int32_t v = static_cast<std::int32_t>(seed >> 28);  // 0..15
-            if ((seed & 0xfff) == 7) v = static_cast<std::int32_t>(seed >> 12);  // a strong spot
-            if (i % fastest >= 487 && i % fastest < 494) v = -1;            // module gap
-            m.pixels[i] = v;
-        }
-        std::vector<unsigned char> bytes = kt_fixtures::miniCbfBytes(m);
-        std::FILE* out = std::fopen(made.path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-        // Where the compressed data start: right after the binary start marker.
-        static const unsigned char marker[4] = {0x0c, 0x1a, 0x04, 0xd5};
-        for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
-            if (std::memcmp(&bytes[i], marker, 4) == 0) {
-                made.dataOffset = static_cast<long>(i + 4);
-                break;
-            }
-        made.compressedSize = kt_fixtures::byteOffsetCompress(m.pixels).size();
+        kt_bench::PilatusFrame made = kt_bench::writePilatusFrame((dir / "frame.cbf").string());
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(std::filesystem::path(frame().path).parent_path(), ignored);
@@ -80,7 +49,7 @@ const Frame& frame() {
 // CBFlib alone: open the file, position it and decompress into a fresh buffer
 // (a load hands out a new frame, so it pays for fresh pages as well).
 void cbflibDecompress() {
-    const Frame& f = frame();
+    const kt_bench::PilatusFrame& f = frame();
     std::unique_ptr<std::int32_t[]> out(new std::int32_t[pixels]);
     std::FILE* stream = std::fopen(f.path.c_str(), "rb");
     cbf_file* file = nullptr;

@@ -24,6 +24,7 @@
 #include "frame/Kestrane"
 #include "frame/byte_order.h"
 #include "frame/input_file.h"
+#include "frame/running_sums.h"
 #include "frame/text_fields.h"
 
 namespace KT {
@@ -205,14 +206,7 @@ __attribute__((always_inline)) inline bool decodeSixteen(const OverflowTables& t
     __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(b, zero),
                                   _mm_setr_epi16(4096 - 127, -127, -127, -127, -127, -127, -127, -127));
     __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(b, zero), _mm_set1_epi16(-127));
-    first = _mm_add_epi16(first, _mm_slli_si128(first, 2));
-    second = _mm_add_epi16(second, _mm_slli_si128(second, 2));
-    first = _mm_add_epi16(first, _mm_slli_si128(first, 4));
-    second = _mm_add_epi16(second, _mm_slli_si128(second, 4));
-    first = _mm_add_epi16(first, _mm_slli_si128(first, 8));
-    second = _mm_add_epi16(second, _mm_slli_si128(second, 8));
-    const __m128i eighth = _mm_shufflehi_epi16(first, 0xFF);
-    second = _mm_add_epi16(second, _mm_unpackhi_epi64(eighth, eighth));
+    runningSums16(first, second);
 
     // value + low and value + high bound every pixel of the sixteen.
     const std::int64_t span = 16 * 127;

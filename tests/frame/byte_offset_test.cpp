@@ -101,3 +101,78 @@ TEST(ByteOffset, StreamsOfCbflibsCompressorInOnePieceAndCutAnywhere) {
     }
     EXPECT_EQ(wrong, 0u);
 }
+
+namespace {
+
+// One difference at a time, as the format defines it: the values and bytes
+// of the whole differences within size bytes, at most `most` values.
+Decoded stepByStep(const std::vector<unsigned char>& s, std::uint64_t size, std::uint64_t most, bool clip,
+                   std::uint32_t v) {
+    Decoded d;
+    std::uint64_t at = 0;
+    while (d.values.size() < most && at < size) {
+        std::uint32_t step;
+        std::uint64_t width;
+        if (s[at] != 0x80) {
+            step = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(s[at])));
+            width = 1;
+        } else if (at + 3 <= size && !(s[at + 1] == 0x00 && s[at + 2] == 0x80)) {
+            step = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(s[at + 1] | s[at + 2] << 8)));
+            width = 3;
+        } else if (at + 7 <= size) {
+            step = static_cast<std::uint32_t>(s[at + 3] | s[at + 4] << 8 | s[at + 5] << 16) |
+                   static_cast<std::uint32_t>(s[at + 6]) << 24;
+            width = 7;
+        } else {
+            break;
+        }
+        v += step;
+        d.values.push_back(clip && v > 0x7fffffffu ? 0u : v);
+        at += width;
+    }
+    d.bytes = at;
+    return d;
+}
+
+}  // namespace
+
+// Long runs of one-byte steps are decoded many at a time: an escape at each
+// place of such a run, sums that cross 2^31 (clipped or not) and 2^32, and
+// the room or the data ending at each place must all give what one step at a
+// time gives.
+TEST(ByteOffset, LongRunsOfOneByteStepsAgreeWithOneStepAtATime) {
+    std::uint32_t state = 7;
+    std::size_t checked = 0, wrong = 0;
+    for (int escapeAt = 0; escapeAt < 40; ++escapeAt) {
+        std::vector<unsigned char> stream;
+        for (int i = 0; i < 200; ++i) {
+            state = state * 1664525u + 1013904223u;
+            if (i == escapeAt || i % 53 == 52) {
+                // A two-byte step of +-1000, or a four-byte one every other time.
+                if (i % 2) {
+                    stream.insert(stream.end(), {0x80, 0xe8, 0x03});
+                } else {
+                    stream.insert(stream.end(), {0x80, 0x00, 0x80, 0x18, 0xfc, 0xff, 0xff});
+                }
+                continue;
+            }
+            // -127 .. 127, never the escape byte; the walk drifts downwards
+            // at the start so that a sum from near 2^31 or 0 crosses it.
+            const int step = static_cast<int>(state >> 24) % 255 - 127 - (i < 60 ? 40 : 0);
+            stream.push_back(static_cast<unsigned char>(static_cast<signed char>(step < -127 ? -127 : step)));
+        }
+        for (std::uint32_t start : {0u, 100u, 0x80000400u, 0x00000800u, 0xfffff000u})
+            for (bool clip : {false, true})
+                for (std::uint64_t end : {std::uint64_t(stream.size()), std::uint64_t(escapeAt + 17),
+                                          std::uint64_t(escapeAt + 33), std::uint64_t(escapeAt + 1)})
+                    for (std::uint64_t most : {std::uint64_t(500), std::uint64_t(escapeAt + 5), std::uint64_t(31)}) {
+                        const std::uint64_t size = end < stream.size() ? end : stream.size();
+                        const std::vector<unsigned char> piece(stream.begin(), stream.begin() + static_cast<long>(size));
+                        const Decoded expected = stepByStep(stream, size, most, clip, start);
+                        const Decoded got = decode(piece, most, clip, start);
+                        ++checked;
+                        if (got.values != expected.values || got.bytes != expected.bytes) ++wrong;
+                    }
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << checked;
+}
