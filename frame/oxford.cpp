@@ -378,17 +378,14 @@ __attribute__((target("avx2"), always_inline)) inline bool decodeThirtyTwo(const
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(_mm256_or_si256(o0, o1), _mm256_or_si256(o2, o3)))) != 0)
         return false;
     if (Stream) {
-        // out is 16-byte aligned: a buffer from new[] starts 16 bytes past
-        // a page boundary, so 32-byte stores would not be aligned.
-        __m128i* to = reinterpret_cast<__m128i*>(out);
-        _mm_stream_si128(to, _mm256_castsi256_si128(o0));
-        _mm_stream_si128(to + 1, _mm256_extracti128_si256(o0, 1));
-        _mm_stream_si128(to + 2, _mm256_castsi256_si128(o1));
-        _mm_stream_si128(to + 3, _mm256_extracti128_si256(o1, 1));
-        _mm_stream_si128(to + 4, _mm256_castsi256_si128(o2));
-        _mm_stream_si128(to + 5, _mm256_extracti128_si256(o2, 1));
-        _mm_stream_si128(to + 6, _mm256_castsi256_si128(o3));
-        _mm_stream_si128(to + 7, _mm256_extracti128_si256(o3, 1));
+        // out is 32-byte aligned (the caller decodes the first few pixels of
+        // a buffer from new[], which starts 16 bytes past a page boundary,
+        // one by one).
+        __m256i* to = reinterpret_cast<__m256i*>(out);
+        _mm256_stream_si256(to, o0);
+        _mm256_stream_si256(to + 1, o1);
+        _mm256_stream_si256(to + 2, o2);
+        _mm256_stream_si256(to + 3, o3);
     } else {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), o0);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), o1);
@@ -401,7 +398,7 @@ __attribute__((target("avx2"), always_inline)) inline bool decodeThirtyTwo(const
 
 // Pixels 32 at a time while whole thirty-twos are left, sixteen at a time or
 // one by one where thirty-two might need the clamp; the count decoded.
-// Stream: the thirty-twos are written past the caches (out 16-byte aligned).
+// Stream: the thirty-twos are written past the caches (out 32-byte aligned).
 template <bool Stream>
 __attribute__((target("avx2"))) std::size_t decodeThirtyTwos(const OverflowTables& t, DecoderPlace& place,
                                                              const unsigned char* bytes, std::size_t n,
@@ -427,9 +424,9 @@ bool haveAvx2() {
 }
 #endif
 
-// Pixels of a reused buffer at least this large are written with streaming
-// stores (see DifferenceDecoder::streamStores); a smaller frame stays in the
-// cache for what the caller does next.
+// Pixels of a frame at least this large are written with streaming stores
+// (see DifferenceDecoder::streamStores); a smaller frame stays in the cache
+// for what the caller does next.
 constexpr std::uint64_t streamedPixelBytes = 8u << 20;
 
 // The decoder's state between pieces of the difference bytes.
@@ -437,11 +434,13 @@ class DifferenceDecoder {
 public:
     explicit DifferenceDecoder(const OverflowTables& overflowTables) : tables(overflowTables) {}
 
-    // Streaming stores (past the caches) from now on, where out is 16-byte
-    // aligned.  A buffer whose pages are mapped already and that is larger
-    // than the caches gains from them: plain stores would first read every
-    // line of it in.  A fresh buffer's pages have just been zeroed by the
-    // kernel and are in the cache, where plain stores are cheaper.
+    // Streaming stores (past the caches) from now on, with AVX2.  A frame
+    // buffer larger than the caches gains from them: plain stores would
+    // first read every line of it in.  That holds for a buffer used before,
+    // by this frame or handed out again by the allocator, which is what a
+    // series of loads mostly gets.  Pages the kernel has only now zeroed
+    // for a new mapping are in the cache and would take plain stores a few
+    // per cent faster.
     void streamStores() { stream = true; }
 
     // n difference bytes into n pixels; bytes and out do not overlap.
@@ -449,10 +448,14 @@ public:
         std::size_t i = 0;
 #if defined(KESTRANE_OXFORD_AVX2)
         if (haveAvx2()) {
-            if (stream && reinterpret_cast<std::uintptr_t>(out) % 16 == 0)
-                i = decodeThirtyTwos<true>(tables, place, bytes, n, out);
-            else
+            // Streaming stores start at the first pixel on a 32-byte boundary.
+            const std::size_t peel = (32 - reinterpret_cast<std::uintptr_t>(out) % 32) % 32 / sizeof(unsigned int);
+            if (stream && reinterpret_cast<std::uintptr_t>(out) % sizeof(unsigned int) == 0 && n >= peel + 32) {
+                decodeOneByOne(tables, place, bytes, peel, out);
+                i = peel + decodeThirtyTwos<true>(tables, place, bytes + peel, n - peel, out + peel);
+            } else {
                 i = decodeThirtyTwos<false>(tables, place, bytes, n, out);
+            }
         }
 #endif
 #if defined(__SSE2__)
@@ -620,11 +623,10 @@ void Kestrane::loadOxfordImage() {
         throw KestraneException(shortFile);
     // The difference bytes are read a piece at a time and decoded into the
     // pixel buffer, the decoder carrying its value and table places over.
-    const bool reused = image && imageCount >= count;
     allocateImage();
     DifferenceDecoder decoder({tables.get(), static_cast<std::size_t>(table16 / 2), tables.get() + table16,
                                static_cast<std::size_t>(table32 / 4)});
-    if (reused && 4 * count >= streamedPixelBytes) decoder.streamStores();
+    if (4 * count >= streamedPixelBytes) decoder.streamStores();
     std::uint64_t done = 0;
     in.readPieces(static_cast<std::uint64_t>(headerBytes), count, [&](const unsigned char* piece, std::size_t size) {
         decoder.decode(piece, size, image + done);

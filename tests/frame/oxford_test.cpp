@@ -314,10 +314,9 @@ TEST(OxfordReader, BlockwiseDecodingMatchesThePixelByPixelRule) {
     EXPECT_EQ(imageOf(k), decodeByPixel(big.bytes, big.t16, big.t32));
 }
 
-// A frame larger than the caches loaded again into the same frame is written
-// past the caches into the buffer it has; the pixels must be the same as a
-// new frame's.
-TEST(OxfordReader, LoadAgainIntoALargeFrameGivesTheSamePixels) {
+// A frame larger than the caches is written past the caches, into a new
+// buffer and again into the buffer it has; the pixels must be exact.
+TEST(OxfordReader, LargeFramesWrittenPastTheCachesGiveTheSamePixels) {
     TempDir dir;
     OxfordFrame first = kt_fixtures::oxfordFrame(2048, 1024);
     OxfordFrame second = first;
@@ -328,6 +327,7 @@ TEST(OxfordReader, LoadAgainIntoALargeFrameGivesTheSamePixels) {
 
     Kestrane k;
     k.load(a.c_str());
+    EXPECT_TRUE(imageOf(k) == std::vector<unsigned int>(first.pixels.begin(), first.pixels.end()));
     const unsigned int* buffer = k.getImage();
     for (const OxfordFrame* f : {&second, &first, &second}) {
         k.load((f == &first ? a : b).c_str());
