@@ -5,7 +5,6 @@
 #define KESTRANE_BENCH_FRAMES_H
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "bench/bench_support.h"
 #include "frame/bruker_frm.h"
 #include "tests/fixtures/bruker_writer.h"
+#include "tests/fixtures/bytes.h"
 #include "tests/fixtures/cbf_writer.h"
 #include "tests/fixtures/mar_writer.h"
 #include "tests/fixtures/oxford_writer.h"
@@ -27,13 +27,6 @@ struct BenchFrame {
     std::string name;
     PixelBytes pixels;
 };
-
-inline bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && written;
-}
 
 // The large raw and byte-difference frames: ADSC 3072 x 3072, MAR CCD
 // 4096 x 4096, Bruker FORMAT 86 4096 x 4096 (2-byte pixels and overflow
@@ -59,7 +52,7 @@ inline std::vector<BenchFrame> writeLoadFrames(const std::string& dir) {
         kt_fixtures::MarCcdFrame m = kt_fixtures::marCcdFrame(side, side);
         for (auto& v : m.pixels) v = static_cast<std::uint16_t>(100 + (nextRandom() >> 22));
         const std::string path = dir + "/frame.mccd";
-        writeBytes(path, kt_fixtures::marCcdBytes(m));
+        kt_fixtures::writeBytes(path, kt_fixtures::marCcdBytes(m));
         add("MAR CCD 4096", path, 4096, m.pixels.size(), 2, false);
     }
     {
@@ -129,7 +122,8 @@ inline PilatusFrame writePilatusFrame(const std::string& path) {
         m.pixels[i] = v;
     }
     const std::vector<unsigned char> bytes = kt_fixtures::miniCbfBytes(m);
-    if (!writeBytes(path, bytes)) made.path.clear();
+    kt_fixtures::writeBytes(path, bytes);
+    if (readAll(path).size() != bytes.size()) made.path.clear();  // not written
     static const unsigned char marker[4] = {0x0c, 0x1a, 0x04, 0xd5};
     for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
         if (std::memcmp(&bytes[i], marker, 4) == 0) {

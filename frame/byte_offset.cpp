@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "frame/running_sums.h"
+#include "frame/difference_steps.h"
 
 namespace KT {
 
@@ -76,12 +76,9 @@ ByteOffsetDecoded decode(const unsigned char* data, std::uint64_t size, std::uin
     while (n < most && at < size) {
 #if defined(__SSE2__)
         // Sixteen at a time while sixteen bytes and sixteen places are left
-        // and no escape is among them.  The line 4 KiB ahead is asked for,
-        // to be written, so that the stores do not wait for each line of a
-        // new frame's buffer (a prefetch never faults; the address is a
-        // number, never a pointer past the buffer).
+        // and no escape is among them.
         while (size - at >= 16 && most - n >= 16) {
-            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out + n) + 4096), 1, 3);
+            prefetchForWriting(out + n);
             if (!decodeSixteenOneByte<Clip>(data + at, v, out + n)) break;
             at += 16;
             n += 16;

@@ -24,7 +24,7 @@
 #include "frame/Kestrane"
 #include "frame/byte_order.h"
 #include "frame/input_file.h"
-#include "frame/running_sums.h"
+#include "frame/difference_steps.h"
 #include "frame/text_fields.h"
 
 namespace KT {
@@ -257,19 +257,6 @@ __attribute__((always_inline)) inline bool decodeSixteen(const OverflowTables& t
 #endif
 
 #if defined(__SSE2__)
-// Asks for the two cache lines 4 KiB past out, to be written.  The decoder
-// does more work per line than a plain copy, and without this its stores
-// wait for each line to be fetched (or, in a new buffer, for the zeroed page
-// to come back from the outer caches) and hold up the decoding behind them.
-// A prefetch never faults, so reaching past the end of the buffer is
-// harmless (the address is worked out as a number, never as a pointer past
-// the buffer).
-inline void prefetchForWriting(const unsigned int* out) {
-    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(out) + 4096;
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1, 3);
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1, 3);
-}
-
 // Pixels sixteen at a time while whole sixteens are left, one by one where
 // a sixteen might need the clamp; the count decoded.
 inline std::size_t decodeSixteens(const OverflowTables& t, DecoderPlace& place, const unsigned char* bytes,
@@ -279,7 +266,7 @@ inline std::size_t decodeSixteens(const OverflowTables& t, DecoderPlace& place, 
     DecoderPlace p = place;
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        if (i % 32 == 0) prefetchForWriting(out + i);
+        prefetchForWriting(out + i);
         if (!decodeSixteen(t, p, bytes + i, out + i)) {
             place = p;
             decodeOneByOne(t, place, bytes + i, 16, out + i);
@@ -406,7 +393,10 @@ __attribute__((target("avx2"))) std::size_t decodeThirtyTwos(const OverflowTable
     DecoderPlace p = place;
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        if (!Stream) prefetchForWriting(out + i);
+        if (!Stream) {
+            prefetchForWriting(out + i);
+            prefetchForWriting(out + i + 16);
+        }
         if (!decodeThirtyTwo<Stream>(t, p, bytes + i, out + i)) {
             place = p;
             decodeSixteens(t, place, bytes + i, 32, out + i);
